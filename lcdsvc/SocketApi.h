@@ -1,0 +1,40 @@
+// The few differences between Windows Sockets and BSD sockets, for the code that uses either.
+#pragma once
+
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+using SocketHandle = SOCKET;
+constexpr SocketHandle kInvalidSocket = INVALID_SOCKET;
+constexpr int kSocketError = SOCKET_ERROR;
+using SocketLength = int;
+
+// Windows Sockets 2.2 must be started before any other call; BSD sockets need nothing.
+inline int StartSockets() {
+  WSADATA data;
+  return WSAStartup(MAKEWORD(2, 2), &data);
+}
+inline int CloseSocket(SocketHandle s) { return closesocket(s); }
+inline int LastSocketError() { return WSAGetLastError(); }
+constexpr int kWouldBlock = WSAEWOULDBLOCK;
+constexpr int kMessageTooLong = WSAEMSGSIZE;
+#else
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using SocketHandle = int;
+constexpr SocketHandle kInvalidSocket = -1;
+constexpr int kSocketError = -1;
+using SocketLength = socklen_t;
+
+inline int StartSockets() { return 0; }
+inline int CloseSocket(SocketHandle s) { return ::close(s); }
+inline int LastSocketError() { return errno; }
+constexpr int kWouldBlock = EWOULDBLOCK;
+constexpr int kMessageTooLong = EMSGSIZE;
+#endif
