@@ -1,0 +1,50 @@
+// The drawing surface of one screen: an 8-bit DIB section in a memory DC that controls draw on
+// with GDI, and the DeviceBitmap block made from its pixels for the LCD service.
+#pragma once
+
+#include <windows.h>
+
+#include "lcdsvc/DeviceBitmap.h"
+
+class LcdCanvas {
+ public:
+  LcdCanvas() = default;
+  virtual ~LcdCanvas();
+  LcdCanvas(const LcdCanvas&) = delete;
+  LcdCanvas& operator=(const LcdCanvas&) = delete;
+
+  // 0, E_FAIL (also for a width or height below 1) or E_OUTOFMEMORY; replaces a surface
+  // already held. On failure the canvas is empty.
+  HRESULT Initialize(int width, int height);
+  void Shutdown();
+
+  // Selects the DIB section into the memory DC; a second BeginDraw changes nothing.
+  void BeginDraw();
+  // Flushes GDI into the pixels and selects the previous bitmap back.
+  void EndDraw();
+  void Clear();
+
+  HDC GetHdc() const { return memoryDc_; }
+  // Refreshed from the pixels: rows of width bytes, top row first, never more than the
+  // block's 6,880 pixel bytes; meaningful after EndDraw. Null while empty.
+  DeviceBitmap* GetDeviceBitmap();
+  BITMAPINFO* GetBitmapInfo() const;
+  HBITMAP GetBitmapHandle() const { return dibSection_; }
+
+  void DrawPixel(int x, int y, BYTE on);
+  void DrawLine(int x1, int y1, int x2, int y2);
+  void FillRectangle(int x, int y, int cx, int cy);
+  void DrawTextAt(int x, int y, const wchar_t* text);
+
+ private:
+  struct ColourHeader;
+
+  int width_ = 0;
+  int height_ = 0;
+  DeviceBitmap* deviceBitmap_ = nullptr;
+  ColourHeader* colourHeader_ = nullptr;
+  HDC memoryDc_ = nullptr;
+  HBITMAP dibSection_ = nullptr;
+  HGDIOBJ previousBitmap_ = nullptr;
+  BYTE* pixelBits_ = nullptr;
+};
