@@ -19,6 +19,12 @@ inline int CloseSocket(SocketHandle s) { return closesocket(s); }
 inline int LastSocketError() { return WSAGetLastError(); }
 constexpr int kWouldBlock = WSAEWOULDBLOCK;
 constexpr int kMessageTooLong = WSAEMSGSIZE;
+
+// Takes one datagram of at most `size` bytes; a longer one is dropped and fails (WSAEMSGSIZE).
+inline int ReceiveDatagram(SocketHandle s, char* buffer, int size, sockaddr_in* from,
+                           SocketLength* fromLength) {
+  return recvfrom(s, buffer, size, 0, reinterpret_cast<sockaddr*>(from), fromLength);
+}
 #else
 #include <arpa/inet.h>
 #include <cerrno>
@@ -37,4 +43,17 @@ inline int CloseSocket(SocketHandle s) { return ::close(s); }
 inline int LastSocketError() { return errno; }
 constexpr int kWouldBlock = EWOULDBLOCK;
 constexpr int kMessageTooLong = EMSGSIZE;
+
+// BSD sockets cut a long datagram silently; MSG_TRUNC tells its real length, so that a longer
+// one fails as it does under Windows Sockets.
+inline int ReceiveDatagram(SocketHandle s, char* buffer, int size, sockaddr_in* from,
+                           SocketLength* fromLength) {
+  ssize_t n = recvfrom(s, buffer, static_cast<size_t>(size), MSG_TRUNC,
+                       reinterpret_cast<sockaddr*>(from), fromLength);
+  if (n > size) {
+    errno = EMSGSIZE;
+    return kSocketError;
+  }
+  return static_cast<int>(n);
+}
 #endif

@@ -1,0 +1,29 @@
+// The applet's only input: a UDP socket on port 6060 whose datagrams update one TelemetryRecord.
+#pragma once
+
+#include "app/TelemetryRecord.h"
+#include "lcdsvc/SocketApi.h"
+
+class TelemetryReceiver {
+ public:
+  static constexpr unsigned short kPort = 6060;
+  static constexpr int kLargestDatagram = 1515;
+
+  TelemetryReceiver();
+  ~TelemetryReceiver();
+  TelemetryReceiver(const TelemetryReceiver&) = delete;
+  TelemetryReceiver& operator=(const TelemetryReceiver&) = delete;
+
+  // Starts sockets and binds port 6060 on every local address; reports nothing. When that
+  // fails, every ReceiveNext fails at once.
+  void Open();
+  // Blocks for one datagram and decodes it; false when the receive failed (the record is kept).
+  bool ReceiveNext();
+  const TelemetryRecord& GetRecord() const { return record_; }
+
+ private:
+  SocketHandle socket_ = kInvalidSocket;
+  sockaddr_in localAddress_{};
+  char buffer_[kLargestDatagram + 1] = {};
+  TelemetryRecord record_;
+};
