@@ -1,0 +1,49 @@
+#include "controls/LcdAnimatedBitmap.h"
+
+#include "controls/LcdTickCount.h"
+
+int LcdAnimatedBitmap::Initialize() {
+  frameInterval_ = kDefaultFrameInterval;
+  elapsed_ = 0;
+  lastTick_ = LcdGetTickCount();
+  return LcdBitmapControl::Initialize();
+}
+
+void LcdAnimatedBitmap::ResetUpdate() {
+  currentFrame_ = 0;
+  lastTick_ = LcdGetTickCount();
+}
+
+void LcdAnimatedBitmap::OnUpdate(DWORD tick) { elapsed_ = tick - lastTick_; }
+
+void LcdAnimatedBitmap::SetFrameWidth(DWORD width) {
+  frameWidth_ = width;
+  frameCount_ = 0;
+  BITMAP description;
+  if (!bitmap_ || width == 0 ||
+      GetObjectW(bitmap_, sizeof(description), &description) != sizeof(description)) {
+    return;
+  }
+  frameCount_ = static_cast<DWORD>(description.bmWidth) / width;
+  // A frame index from a longer strip would point past the end of this one.
+  if (frameCount_ > 0) currentFrame_ %= frameCount_;
+  SetContentSize(description.bmWidth, description.bmHeight);
+}
+
+void LcdAnimatedBitmap::SetFrameInterval(DWORD milliseconds) {
+  if (milliseconds > 0) frameInterval_ = milliseconds;
+}
+
+void LcdAnimatedBitmap::OnDraw(LcdCanvas& canvas) {
+  if (frameCount_ == 0) return;
+  // The frame current on entry is drawn; an advance made here shows from the next draw on.
+  const DWORD sourceX = currentFrame_ * frameWidth_;
+  const DWORD steps = elapsed_ / frameInterval_;
+  if (steps > 0) {
+    // Reduced before the sum, so a long pause cannot wrap the addition.
+    currentFrame_ = (currentFrame_ + steps % frameCount_) % frameCount_;
+    elapsed_ %= frameInterval_;
+    lastTick_ = LcdGetTickCount();
+  }
+  if (bitmap_) Blit(canvas, static_cast<int>(sourceX), 0);
+}
