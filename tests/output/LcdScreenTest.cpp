@@ -1,0 +1,191 @@
+#include "output/LcdScreen.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/DcState.h"
+#include "tests/support/FrameText.h"
+#include "tests/support/LitPixels.h"
+#include "tests/support/TestClock.h"
+
+namespace {
+
+class LitBlock : public LcdControl {
+ public:
+  void OnDraw(LcdCanvas& canvas) override {
+    const RECT own = {0, 0, GetWidth(), GetHeight()};
+    FillRect(canvas.GetHdc(), &own, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  }
+  void OnUpdate(DWORD tick) override { lastTick = tick; }
+  DWORD lastTick = 0;
+};
+
+// A screen whose width cannot make a canvas, counting the Shutdown calls of the failure path.
+class UnusableScreen : public LcdScreen {
+ public:
+  int GetWidth() override { return 0; }
+  void Shutdown() override {
+    ++shutdowns;
+    LcdScreen::Shutdown();
+  }
+  int shutdowns = 0;
+};
+
+TEST(LcdScreen, NeverStartedLifetimeHasExpired) {
+  LcdScreen screen;
+  EXPECT_TRUE(screen.HasExpired());
+  screen.Update(5000);
+  EXPECT_TRUE(screen.HasExpired());
+}
+
+TEST(LcdScreen, ExpiresOneMillisecondAfterItsLifetime) {
+  TestClock clock(50000);
+  LcdScreen screen;
+  screen.SetExpiration(1000);
+  EXPECT_FALSE(screen.HasExpired());
+  screen.Update(51000);
+  EXPECT_FALSE(screen.HasExpired());
+  screen.Update(51001);
+  EXPECT_TRUE(screen.HasExpired());
+  // A new lifetime starts from the clock again.
+  clock.Set(60000);
+  screen.SetExpiration(1000);
+  EXPECT_FALSE(screen.HasExpired());
+}
+
+TEST(LcdScreen, ZeroLifetimeHoldsUntilTheNextUpdate) {
+  TestClock clock(700);
+  LcdScreen screen;
+  screen.SetExpiration(0);
+  EXPECT_FALSE(screen.HasExpired());
+  screen.Update(700);
+  EXPECT_FALSE(screen.HasExpired());
+  screen.Update(701);
+  EXPECT_TRUE(screen.HasExpired());
+}
+
+TEST(LcdScreen, EndlessLifetimeNeverExpires) {
+  TestClock clock(1);
+  LcdScreen screen;
+  screen.SetExpiration(LcdScreen::kNeverExpires);
+  for (DWORD tick : {DWORD{0}, DWORD{1}, DWORD{0x80000000}, DWORD{0xFFFFFFFF}}) {
+    screen.Update(tick);
+    EXPECT_FALSE(screen.HasExpired()) << tick;
+  }
+}
+
+TEST(LcdScreen, WrapOfTheTickCounterIsHarmless) {
+  TestClock clock(0xFFFFFFFF - 255);
+  LcdScreen screen;
+  screen.SetExpiration(512);
+  screen.Update(256);  // 256 ms after the wrap: 512 ms in all
+  EXPECT_FALSE(screen.HasExpired());
+  screen.Update(257);
+  EXPECT_TRUE(screen.HasExpired());
+}
+
+TEST(LcdScreen, StartTickOfZeroCountsAsNeverStarted) {
+  TestClock clock(0);
+  LcdScreen screen;
+  screen.SetExpiration(LcdScreen::kNeverExpires);
+  EXPECT_TRUE(screen.HasExpired());
+}
+
+TEST(LcdScreen, UpdateAdvancesEveryChild) {
+  LitBlock shown, hidden;
+  hidden.SetVisible(0);
+  LcdScreen screen;
+  screen.AddControl(&shown);
+  screen.AddControl(&hidden);
+  screen.Update(1234);
+  EXPECT_EQ(shown.lastTick, 1234u);
+  EXPECT_EQ(hidden.lastTick, 1234u);
+}
+
+TEST(LcdScreen, InitializeForcesTheLcdRectangle) {
+  LcdScreen screen;
+  screen.SetOrigin(5, 6);
+  screen.SetSize(20, 30);
+  ASSERT_EQ(screen.Initialize(), 0);
+  EXPECT_EQ(screen.GetWidth(), kLcdWidth);
+  EXPECT_EQ(screen.GetHeight(), kLcdHeight);
+  EXPECT_EQ(screen.GetOrigin().x, 0);
+  EXPECT_EQ(screen.GetOrigin().y, 0);
+  ASSERT_NE(screen.GetBitmapInfo(), nullptr);
+  EXPECT_EQ(screen.GetBitmapInfo()->bmiHeader.biWidth, kLcdWidth);
+  EXPECT_EQ(screen.GetBitmapInfo()->bmiHeader.biHeight, -kLcdHeight);
+  // Initializing again replaces the canvas and still draws.
+  ASSERT_EQ(screen.Initialize(), 0);
+  EXPECT_EQ(screen.Draw(), 0);
+}
+
+TEST(LcdScreen, DrawClearsThenDrawsTheVisibleChildren) {
+  LcdScreen screen;
+  ASSERT_EQ(screen.Initialize(), 0);
+  LitBlock everything;
+  everything.SetSize(kLcdWidth, kLcdHeight);
+  screen.AddControl(&everything);
+  ASSERT_EQ(screen.Draw(), 0);
+  EXPECT_EQ(CountLitPixels(*screen.GetDeviceBitmap()), kLcdPixelCount);
+  screen.RemoveControl(&everything);
+  ASSERT_EQ(screen.Draw(), 0);
+  EXPECT_EQ(CountLitPixels(*screen.GetDeviceBitmap()), 0) << FrameText(*screen.GetDeviceBitmap());
+}
+
+TEST(LcdScreen, DrawsWhetherItsOwnFlagIsSetOrNot) {
+  LcdScreen screen;
+  ASSERT_EQ(screen.Initialize(), 0);
+  LitBlock block;
+  block.SetOrigin(150, 40);
+  block.SetSize(20, 20);
+  screen.AddControl(&block);
+  screen.LcdControl::SetVisible(0);
+  ASSERT_EQ(screen.Draw(), 0);
+  EXPECT_EQ(CountLitPixels(*screen.GetDeviceBitmap()), 10 * 3);
+}
+
+TEST(LcdScreen, DrawLeavesTheCanvasDcAsItWas) {
+  struct PeekScreen : LcdScreen {
+    HDC Dc() { return canvas_.GetHdc(); }
+  } screen;
+  ASSERT_EQ(screen.Initialize(), 0);
+  LitBlock block;
+  block.SetOrigin(10, 10);
+  block.SetSize(5, 5);
+  block.SetContentOffset(-1, -1);
+  screen.AddControl(&block);
+  // Between frames no drawing is open, so the DC holds its own bitmap again; the first frame
+  // sets the colours once.
+  ASSERT_EQ(screen.Draw(), 0);
+  const DcState before = DcState::Capture(screen.Dc());
+  ASSERT_EQ(screen.Draw(), 0);
+  EXPECT_TRUE(SameDcState(before, DcState::Capture(screen.Dc())));
+}
+
+TEST(LcdScreen, UnusableCanvasFailsInitializeAndDraw) {
+  UnusableScreen screen;
+  EXPECT_EQ(screen.Initialize(), E_FAIL);
+  EXPECT_EQ(screen.shutdowns, 1);
+  EXPECT_EQ(screen.GetSize().cx, kLcdWidth);
+  EXPECT_EQ(screen.Draw(), E_FAIL);
+  EXPECT_EQ(screen.GetDeviceBitmap(), nullptr);
+}
+
+TEST(LcdScreen, DrawFailsBeforeInitializeAndAfterShutdown) {
+  LcdScreen screen;
+  EXPECT_EQ(screen.Draw(), E_FAIL);
+  ASSERT_EQ(screen.Initialize(), 0);
+  EXPECT_EQ(screen.Draw(), 0);
+  screen.Shutdown();
+  EXPECT_EQ(screen.Draw(), E_FAIL);
+  EXPECT_EQ(screen.GetDeviceBitmap(), nullptr);
+}
+
+TEST(LcdScreen, SoftButtonsDoNothingOnAPlainScreen) {
+  LcdScreen screen;
+  ASSERT_EQ(screen.Initialize(), 0);
+  screen.OnSoftButtonDown(1);
+  screen.OnSoftButtonUp(8);
+  EXPECT_EQ(screen.Draw(), 0);
+}
+
+}  // namespace
