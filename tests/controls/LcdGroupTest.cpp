@@ -9,6 +9,7 @@
 #include "tests/support/DcState.h"
 #include "tests/support/FrameText.h"
 #include "tests/support/LitPixels.h"
+#include "tests/support/ReferenceFrame.h"
 #include "tests/support/TestCanvas.h"
 
 namespace {
@@ -229,6 +230,29 @@ TEST(LcdGroup, HiddenNestedGroupIsSkipped) {
   TestCanvas target;
   target.Draw(nested);
   EXPECT_EQ(CountLitPixels(target.Frame()), 0);
+}
+
+// Overlap, content offsets, a hidden child and a nested group in one picture.
+TEST(LcdGroup, SceneMatchesItsReferenceFrame) {
+  BlockControl base, cut(nullptr, "", false), shifted, hidden, nestedChild;
+  Place(base, 4, 4, 40, 20);
+  Place(cut, 14, 9, 20, 10);
+  Place(shifted, 60, 4, 30, 8);
+  shifted.SetContentOffset(-5, 2);
+  Place(hidden, 100, 4, 10, 10);
+  hidden.SetVisible(0);
+  Place(nestedChild, 120, 30, 30, 9);
+  LcdGroup nested;
+  nested.AddControl(&nestedChild);
+  LcdGroup group;
+  for (LcdControl* child : {static_cast<LcdControl*>(&base), static_cast<LcdControl*>(&cut),
+                            static_cast<LcdControl*>(&shifted), static_cast<LcdControl*>(&hidden),
+                            static_cast<LcdControl*>(&nested)}) {
+    group.AddControl(child);
+  }
+  TestCanvas target;
+  group.OnDraw(target.Canvas());
+  EXPECT_TRUE(MatchesReferenceFrame(target.Frame(), "tests/controls/frames/group-scene"));
 }
 
 }  // namespace
