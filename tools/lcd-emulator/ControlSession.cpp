@@ -1,0 +1,22 @@
+// Cutting the control stream into lines.
+#include "tools/lcd-emulator/ControlSession.h"
+
+bool ControlSession::Receive(const uint8_t* data, size_t size, std::vector<uint8_t>& out) {
+  for (size_t i = 0; i < size; ++i) {
+    const char c = static_cast<char>(data[i]);
+    if (c != '\n') {
+      if (line_.size() == kMaxLine) {
+        const std::string answer = "error line too long\n";
+        out.insert(out.end(), answer.begin(), answer.end());
+        return false;
+      }
+      line_ += c;
+      continue;
+    }
+    if (!line_.empty() && line_.back() == '\r') line_.pop_back();
+    const std::string answer = commands_.Execute(line_);
+    out.insert(out.end(), answer.begin(), answer.end());
+    line_.clear();
+  }
+  return true;
+}

@@ -1,0 +1,21 @@
+// One connection to the control interface: lines in, answers out.
+#pragma once
+
+#include <string>
+
+#include "tools/lcd-emulator/ControlCommands.h"
+#include "tools/lcd-emulator/StreamServer.h"
+
+class ControlSession : public StreamProtocol {
+ public:
+  static constexpr size_t kMaxLine = 1024;
+
+  explicit ControlSession(ControlCommands& commands) : commands_(commands) {}
+
+  // A line longer than kMaxLine is answered with an error and ends the connection.
+  bool Receive(const uint8_t* data, size_t size, std::vector<uint8_t>& out) override;
+
+ private:
+  ControlCommands& commands_;
+  std::string line_;
+};

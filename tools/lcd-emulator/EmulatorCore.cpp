@@ -1,0 +1,385 @@
+// The emulated service's rules: devices and plugging, arbitration, buttons, injected faults.
+#include "tools/lcd-emulator/EmulatorCore.h"
+
+#include <algorithm>
+
+namespace {
+
+bool IsButton(int button) { return button >= 0 && button < 4; }
+
+uint32_t ButtonBit(int button) { return 1u << button; }
+
+}  // namespace
+
+void EmulatorCore::AddObserver(EmulatorObserver* observer) { observers_.push_back(observer); }
+
+void EmulatorCore::RemoveObserver(EmulatorObserver* observer) {
+  observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
+}
+
+uint32_t EmulatorCore::Connect(const std::string& name, std::function<void()> drop, int32_t& applet) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    uint32_t status;
+    if (TakeFault(ServiceCall::kConnect, status)) return status;
+    if (applets_.size() >= kMaxApplets) return kLcdTooManyHandles;
+    applet = nextApplet_++;
+    Applet& a = applets_[applet];
+    a.name = name;
+    a.drop = std::move(drop);
+    ++connectsByName_[name];
+  }
+  Notify(EmulatorChange::kState);
+  return kLcdSuccess;
+}
+
+void EmulatorCore::Disconnect(int32_t applet) {
+  bool wasShown;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!applets_.count(applet)) return;
+    wasShown = ShownLocked() == applet;
+    ForgetApplet(applet);
+  }
+  Notify(wasShown ? EmulatorChange::kImage : EmulatorChange::kState);
+}
+
+uint32_t EmulatorCore::Enumerate(int32_t applet, int32_t index, LcdDeviceDescription& description) {
+  uint32_t status;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Applet* found = FindApplet(applet);
+    if (!found) return kLcdBrokenConnection;
+    Applet& a = *found;
+    ++a.counters.enumerates;
+    if (TakeFault(ServiceCall::kEnumerate, status)) {
+      ++a.counters.faults;
+    } else if (index != 0 || !plugged_) {
+      status = kLcdNoMoreItems;
+    } else {
+      description = LcdDeviceDescription{kLcdWidth, kLcdHeight, 8, 4};
+      status = kLcdSuccess;
+    }
+  }
+  Notify(EmulatorChange::kState);
+  return status;
+}
+
+uint32_t EmulatorCore::Open(int32_t applet, int32_t index, int32_t& device) {
+  uint32_t status;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Applet* found = FindApplet(applet);
+    if (!found) return kLcdBrokenConnection;
+    Applet& a = *found;
+    ++a.counters.opens;
+    if (TakeFault(ServiceCall::kOpen, status)) {
+      ++a.counters.faults;
+    } else if (index != 0) {
+      status = kLcdNoMoreItems;
+    } else if (!plugged_) {
+      status = kLcdDeviceNotConnected;
+    } else if (OpenDeviceCount(applet) >= kMaxDevicesPerApplet) {
+      status = kLcdTooManyHandles;
+    } else {
+      device = nextDevice_++;
+      devices_[device] = Device{applet, plugGeneration_};
+      status = kLcdSuccess;
+    }
+  }
+  Notify(EmulatorChange::kState);
+  return status;
+}
+
+uint32_t EmulatorCore::Close(int32_t applet, int32_t device) {
+  uint32_t status;
+  bool wasShown;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Applet* found = FindApplet(applet);
+    if (!found) return kLcdBrokenConnection;
+    Applet& a = *found;
+    ++a.counters.closes;
+    wasShown = ShownLocked() == applet;
+    auto it = devices_.find(device);
+    if (TakeFault(ServiceCall::kClose, status)) {
+      ++a.counters.faults;
+    } else if (it == devices_.end() || it->second.applet != applet) {
+      status = kLcdInvalidHandle;
+    } else {
+      // A device of an unplugged keyboard is closed as well, so that the applet can open anew.
+      devices_.erase(it);
+      if (OpenDeviceCount(applet) == 0) a.hasImage = false;
+      status = kLcdSuccess;
+    }
+  }
+  Notify(wasShown ? EmulatorChange::kImage : EmulatorChange::kState);
+  return status;
+}
+
+uint32_t EmulatorCore::ReadSoftButtons(int32_t applet, int32_t device, uint32_t& buttons) {
+  uint32_t status;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Applet* found = FindApplet(applet);
+    if (!found) return kLcdBrokenConnection;
+    Applet& a = *found;
+    ++a.counters.buttonReads;
+    if (TakeFault(ServiceCall::kReadSoftButtons, status)) {
+      ++a.counters.faults;
+    } else if ((status = CheckDevice(applet, device)) == kLcdSuccess) {
+      const bool shown = ShownLocked() == applet;
+      buttons = shown ? buttons_ : 0;
+      if (shown) {
+        for (auto& [button, tap] : taps_) tap.seen = true;
+      }
+    }
+  }
+  Notify(EmulatorChange::kState);
+  return status;
+}
+
+uint32_t EmulatorCore::UpdateBitmap(int32_t applet, int32_t device, const DeviceBitmap& bitmap,
+                                    uint32_t priority) {
+  uint32_t status;
+  EmulatorChange change = EmulatorChange::kState;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Applet* found = FindApplet(applet);
+    if (!found) return kLcdBrokenConnection;
+    Applet& a = *found;
+    const int32_t shownBefore = ShownLocked();
+    if (TakeFault(ServiceCall::kUpdateBitmap, status)) {
+      ++a.counters.faults;
+    } else if ((status = CheckDevice(applet, device)) != kLcdSuccess) {
+    } else if (bitmap.format != kDeviceBitmapFormat) {
+      status = kLcdInvalidParameter;
+    } else {
+      ++a.counters.frames;
+      a.image = bitmap;
+      a.priority = priority;
+      a.hasImage = priority != 0;
+      const int32_t shownAfter = ShownLocked();
+      if (shownAfter != shownBefore || shownAfter == applet) change = EmulatorChange::kImage;
+    }
+  }
+  Notify(change);
+  return status;
+}
+
+uint32_t EmulatorCore::SetAsForeground(int32_t applet, int32_t device, uint32_t foreground) {
+  uint32_t status;
+  EmulatorChange change = EmulatorChange::kState;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Applet* found = FindApplet(applet);
+    if (!found) return kLcdBrokenConnection;
+    Applet& a = *found;
+    ++a.counters.foregroundRequests;
+    const int32_t shownBefore = ShownLocked();
+    if (TakeFault(ServiceCall::kSetAsForeground, status)) {
+      ++a.counters.faults;
+    } else if ((status = CheckDevice(applet, device)) == kLcdSuccess) {
+      a.foregroundOrder = foreground ? nextForegroundOrder_++ : 0;
+      if (ShownLocked() != shownBefore) change = EmulatorChange::kImage;
+    }
+  }
+  Notify(change);
+  return status;
+}
+
+void EmulatorCore::PressButton(int button) {
+  if (!IsButton(button)) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    buttons_ |= ButtonBit(button);
+    taps_.erase(button);
+  }
+  Notify(EmulatorChange::kState);
+}
+
+void EmulatorCore::ReleaseButton(int button) {
+  if (!IsButton(button)) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    buttons_ &= ~ButtonBit(button);
+    taps_.erase(button);
+  }
+  Notify(EmulatorChange::kState);
+}
+
+void EmulatorCore::TapButton(int button, Clock::time_point now) {
+  if (!IsButton(button)) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    buttons_ |= ButtonBit(button);
+    taps_[button] = Tap{now, false};
+  }
+  Notify(EmulatorChange::kState);
+}
+
+void EmulatorCore::ReleaseDueTaps(Clock::time_point now) {
+  bool released = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = taps_.begin(); it != taps_.end();) {
+      const auto held = now - it->second.pressedAt;
+      if (held >= kTapHold && (it->second.seen || held >= kTapLongestHold)) {
+        buttons_ &= ~ButtonBit(it->first);
+        it = taps_.erase(it);
+        released = true;
+      } else {
+        ++it;
+      }
+    }
+  }
+  if (released) Notify(EmulatorChange::kState);
+}
+
+void EmulatorCore::Unplug() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!plugged_) return;
+    plugged_ = false;
+    ++plugGeneration_;
+    for (auto& [id, applet] : applets_) applet.hasImage = false;
+  }
+  Notify(EmulatorChange::kImage);
+}
+
+void EmulatorCore::Plug() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (plugged_) return;
+    plugged_ = true;
+  }
+  Notify(EmulatorChange::kState);
+}
+
+bool EmulatorCore::IsPlugged() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return plugged_;
+}
+
+void EmulatorCore::CycleEqualApplets() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const int32_t shown = ShownLocked();
+    if (shown < 0) return;
+    const uint32_t top = applets_.at(shown).priority;
+    std::vector<int32_t> equals;
+    for (const auto& [id, a] : applets_) {
+      if (a.hasImage && a.priority == top) equals.push_back(id);
+    }
+    if (equals.size() < 2) return;
+    auto next = std::upper_bound(equals.begin(), equals.end(), shown);
+    applets_.at(next == equals.end() ? equals.front() : *next).foregroundOrder = nextForegroundOrder_++;
+  }
+  Notify(EmulatorChange::kImage);
+}
+
+void EmulatorCore::InjectFault(std::optional<ServiceCall> call, uint32_t status, int count) {
+  if (count <= 0) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  faults_.push_back(Fault{call, status, count});
+}
+
+bool EmulatorCore::DropApplet(int32_t applet) {
+  bool wasShown;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = applets_.find(applet);
+    if (it == applets_.end()) return false;
+    wasShown = ShownLocked() == applet;
+    if (it->second.drop) it->second.drop();
+    ForgetApplet(applet);
+  }
+  Notify(wasShown ? EmulatorChange::kImage : EmulatorChange::kState);
+  return true;
+}
+
+EmulatorState EmulatorCore::State() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  EmulatorState state;
+  state.plugged = plugged_;
+  state.buttons = buttons_;
+  state.shown = ShownLocked();
+  for (const auto& [id, a] : applets_) {
+    AppletState s;
+    s.id = id;
+    s.name = a.name;
+    s.priority = a.priority;
+    s.hasImage = a.hasImage;
+    s.onDisplay = id == state.shown;
+    s.openDevices = OpenDeviceCount(id);
+    s.connects = connectsByName_.at(a.name);
+    s.counters = a.counters;
+    state.applets.push_back(s);
+  }
+  return state;
+}
+
+DeviceBitmap EmulatorCore::ShownImage() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const int32_t shown = ShownLocked();
+  if (shown >= 0) return applets_.at(shown).image;
+  DeviceBitmap blank{};
+  blank.format = kDeviceBitmapFormat;
+  return blank;
+}
+
+bool EmulatorCore::TakeFault(ServiceCall call, uint32_t& status) {
+  for (auto it = faults_.begin(); it != faults_.end(); ++it) {
+    if (it->call && *it->call != call) continue;
+    status = it->status;
+    if (--it->left == 0) faults_.erase(it);
+    return true;
+  }
+  return false;
+}
+
+// Among the applets with an image of non-zero priority, the highest priority; among equals the
+// latest foreground request, else the first to connect.
+int32_t EmulatorCore::ShownLocked() const {
+  int32_t best = -1;
+  for (const auto& [id, a] : applets_) {
+    if (!a.hasImage) continue;
+    if (best < 0) {
+      best = id;
+      continue;
+    }
+    const Applet& b = applets_.at(best);
+    if (a.priority > b.priority || (a.priority == b.priority && a.foregroundOrder > b.foregroundOrder)) {
+      best = id;
+    }
+  }
+  return best;
+}
+
+uint32_t EmulatorCore::CheckDevice(int32_t applet, int32_t device) const {
+  auto it = devices_.find(device);
+  if (it == devices_.end() || it->second.applet != applet) return kLcdInvalidHandle;
+  if (!plugged_ || it->second.plugGeneration != plugGeneration_) return kLcdDeviceNotConnected;
+  return kLcdSuccess;
+}
+
+EmulatorCore::Applet* EmulatorCore::FindApplet(int32_t applet) {
+  auto it = applets_.find(applet);
+  return it == applets_.end() ? nullptr : &it->second;
+}
+
+int EmulatorCore::OpenDeviceCount(int32_t applet) const {
+  return static_cast<int>(std::count_if(devices_.begin(), devices_.end(),
+                                        [applet](const auto& d) { return d.second.applet == applet; }));
+}
+
+void EmulatorCore::ForgetApplet(int32_t applet) {
+  applets_.erase(applet);
+  for (auto it = devices_.begin(); it != devices_.end();) {
+    it = it->second.applet == applet ? devices_.erase(it) : std::next(it);
+  }
+}
+
+void EmulatorCore::Notify(EmulatorChange change) {
+  for (EmulatorObserver* observer : observers_) observer->OnEmulatorChanged(change);
+}

@@ -1,0 +1,142 @@
+// The emulated LCD service: one device, the applets that use it, and which one is on display.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lcdsvc/DeviceBitmap.h"
+#include "lcdsvc/LcdSvc.h"
+#include "tools/lcd-emulator/EmulatorObserver.h"
+
+// The applet calls a fault can be aimed at.
+enum class ServiceCall { kConnect, kEnumerate, kOpen, kClose, kReadSoftButtons, kUpdateBitmap, kSetAsForeground };
+
+struct AppletCounters {
+  uint64_t frames = 0;
+  uint64_t buttonReads = 0;
+  uint64_t enumerates = 0;
+  uint64_t opens = 0;
+  uint64_t closes = 0;
+  uint64_t foregroundRequests = 0;
+  uint64_t faults = 0;  // calls answered with an injected status
+};
+
+struct AppletState {
+  int32_t id = -1;
+  std::string name;  // UTF-8, as the applet sent it
+  uint32_t priority = 0;
+  bool hasImage = false;  // sent an image with a non-zero priority since its device opened
+  bool onDisplay = false;
+  int openDevices = 0;
+  uint64_t connects = 0;  // connections under this name since the emulator started
+  AppletCounters counters;
+};
+
+struct EmulatorState {
+  bool plugged = true;
+  uint32_t buttons = 0;  // SoftButtonMask bits held down
+  int32_t shown = -1;    // the applet on display, -1 for none
+  std::vector<AppletState> applets;  // in connect order
+};
+
+// Thread-safe: the service, the control interface and every view call it from wherever they run.
+// Applet calls answer as the keyboard's service would; user calls act as the user at the keyboard.
+class EmulatorCore {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr int kMaxApplets = 32;
+  static constexpr int kMaxDevicesPerApplet = 4;
+  static constexpr auto kTapHold = std::chrono::milliseconds(200);
+  // A tapped button stays down until the applet on display has read it, or this long at most.
+  static constexpr auto kTapLongestHold = std::chrono::milliseconds(2000);
+
+  // Observers are added and removed while no other thread drives the core.
+  void AddObserver(EmulatorObserver* observer);
+  void RemoveObserver(EmulatorObserver* observer);
+
+  // Applet side. drop, when called, ends the applet's connection from the service's side. A call
+  // for an applet that is gone answers kLcdBrokenConnection.
+  uint32_t Connect(const std::string& name, std::function<void()> drop, int32_t& applet);
+  void Disconnect(int32_t applet);
+  uint32_t Enumerate(int32_t applet, int32_t index, LcdDeviceDescription& description);
+  uint32_t Open(int32_t applet, int32_t index, int32_t& device);
+  uint32_t Close(int32_t applet, int32_t device);
+  uint32_t ReadSoftButtons(int32_t applet, int32_t device, uint32_t& buttons);
+  uint32_t UpdateBitmap(int32_t applet, int32_t device, const DeviceBitmap& bitmap, uint32_t priority);
+  uint32_t SetAsForeground(int32_t applet, int32_t device, uint32_t foreground);
+
+  // User side. Buttons are 0 to 3.
+  void PressButton(int button);
+  void ReleaseButton(int button);
+  // Press now, release after kTapHold once the applet on display has read it.
+  void TapButton(int button, Clock::time_point now);
+  void ReleaseDueTaps(Clock::time_point now);
+  void Unplug();
+  void Plug();
+  bool IsPlugged() const;
+  // Brings the next of the applets of equal top priority on display (as a foreground request).
+  void CycleEqualApplets();
+  // The next `count` applet calls (of that kind, or any) answer status, whatever they ask.
+  void InjectFault(std::optional<ServiceCall> call, uint32_t status, int count);
+  // Ends an applet's connection; false when there is no such applet.
+  bool DropApplet(int32_t applet);
+
+  EmulatorState State() const;
+  // What the LCD shows: the image of the applet on display, else all dark.
+  DeviceBitmap ShownImage() const;
+
+ private:
+  struct Device {
+    int32_t applet;
+    uint32_t plugGeneration;
+  };
+  struct Applet {
+    std::string name;
+    std::function<void()> drop;
+    uint32_t priority = 0;
+    bool hasImage = false;
+    uint64_t foregroundOrder = 0;  // 0: no request
+    DeviceBitmap image{};
+    AppletCounters counters;
+  };
+  struct Fault {
+    std::optional<ServiceCall> call;
+    uint32_t status;
+    int left;
+  };
+  struct Tap {
+    Clock::time_point pressedAt;
+    bool seen = false;
+  };
+
+  // Each runs with the lock held.
+  bool TakeFault(ServiceCall call, uint32_t& status);
+  int32_t ShownLocked() const;
+  // kLcdSuccess for a device of this applet that is attached, else the status to answer.
+  uint32_t CheckDevice(int32_t applet, int32_t device) const;
+  int OpenDeviceCount(int32_t applet) const;
+  // Null once the applet is gone (its connection was dropped while requests were under way).
+  Applet* FindApplet(int32_t applet);
+  void ForgetApplet(int32_t applet);
+  void Notify(EmulatorChange change);
+
+  mutable std::mutex mutex_;
+  std::vector<EmulatorObserver*> observers_;
+  std::map<int32_t, Applet> applets_;  // ids count up, so this is connect order
+  std::map<int32_t, Device> devices_;
+  std::map<std::string, uint64_t> connectsByName_;
+  std::vector<Fault> faults_;
+  std::map<int, Tap> taps_;
+  int32_t nextApplet_ = 1;
+  int32_t nextDevice_ = 1;
+  uint64_t nextForegroundOrder_ = 1;
+  uint32_t plugGeneration_ = 0;
+  bool plugged_ = true;
+  uint32_t buttons_ = 0;
+};

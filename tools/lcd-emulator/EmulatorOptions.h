@@ -1,0 +1,26 @@
+// The emulator's command line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "lcdsvc/LcdSvc.h"
+
+struct EmulatorOptions {
+  uint16_t port = kLcdDefaultPort;
+  int controlPort = -1;  // -1: the service port + 1, or any free port when that is 0
+  bool view = true;
+  std::string snapshotDir;
+  bool everyFrame = false;
+  int lifetimeSeconds = 0;  // 0: until told to stop
+  bool help = false;
+};
+
+extern const char* const kEmulatorUsage;
+
+// False with a message for a malformed command line.
+bool ParseEmulatorOptions(const std::vector<std::string>& args, EmulatorOptions& options,
+                          std::string& error);
+// The control port to listen on, from the options.
+uint16_t ControlPortOf(const EmulatorOptions& options);

@@ -1,0 +1,109 @@
+// The LCD service emulator: the service on loopback, its control interface and its views.
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "tools/lcd-emulator/ControlCommands.h"
+#include "tools/lcd-emulator/ControlSession.h"
+#include "tools/lcd-emulator/EmulatorCore.h"
+#include "tools/lcd-emulator/EmulatorOptions.h"
+#include "tools/lcd-emulator/EventLoop.h"
+#include "tools/lcd-emulator/ServiceSession.h"
+#include "tools/lcd-emulator/SnapshotWriter.h"
+#include "tools/lcd-emulator/StreamServer.h"
+#ifndef _WIN32
+#include "tools/lcd-emulator/TerminalView.h"
+#endif
+
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void RequestStop(int) { stopRequested = 1; }
+
+constexpr size_t kMaxServiceConnections = 64;
+constexpr size_t kMaxControlConnections = 8;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  EmulatorOptions options;
+  std::string error;
+  if (!ParseEmulatorOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
+    std::fprintf(stderr, "lcd-emulator: %s\n%s", error.c_str(), kEmulatorUsage);
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(kEmulatorUsage, stdout);
+    return 0;
+  }
+  if (!options.snapshotDir.empty()) {
+    std::error_code failed;
+    std::filesystem::create_directories(options.snapshotDir, failed);
+    if (!std::filesystem::is_directory(options.snapshotDir)) {
+      std::fprintf(stderr, "lcd-emulator: cannot use %s as the snapshot directory\n",
+                   options.snapshotDir.c_str());
+      return 1;
+    }
+  }
+  if (int code = StartSockets()) {
+    std::fprintf(stderr, "lcd-emulator: sockets do not start (error %d)\n", code);
+    return 1;
+  }
+
+  EmulatorCore core;
+  EventLoop loop;
+  std::unique_ptr<SnapshotWriter> snapshots;
+  if (!options.snapshotDir.empty()) {
+    snapshots = std::make_unique<SnapshotWriter>(core, options.snapshotDir, options.everyFrame);
+    core.AddObserver(snapshots.get());
+  }
+  ControlCommands commands(core, snapshots.get(), [&loop] { loop.Stop(); });
+  StreamServer service(loop, [&core](std::function<void()> drop) {
+    return std::make_unique<ServiceSession>(core, std::move(drop));
+  }, kMaxServiceConnections);
+  StreamServer control(loop, [&commands](std::function<void()>) {
+    return std::make_unique<ControlSession>(commands);
+  }, kMaxControlConnections);
+  if (!service.Listen(options.port, error)) {
+    std::fprintf(stderr, "lcd-emulator: service: %s\n", error.c_str());
+    return 1;
+  }
+  if (!control.Listen(ControlPortOf(options), error)) {
+    std::fprintf(stderr, "lcd-emulator: control interface: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("lcd-emulator: service on 127.0.0.1:%u, control on 127.0.0.1:%u\n",
+              static_cast<unsigned>(service.Port()), static_cast<unsigned>(control.Port()));
+  std::fflush(stdout);
+
+  std::signal(SIGINT, RequestStop);
+  std::signal(SIGTERM, RequestStop);
+  const auto started = std::chrono::steady_clock::now();
+  loop.AddTick([&](std::chrono::steady_clock::time_point now) {
+    core.ReleaseDueTaps(now);
+    const bool expired = options.lifetimeSeconds > 0 &&
+                         now - started >= std::chrono::seconds(options.lifetimeSeconds);
+    if (stopRequested || expired) loop.Stop();
+  });
+#ifndef _WIN32
+  std::unique_ptr<TerminalView> view;
+  if (options.view && TerminalView::TerminalAvailable()) {
+    view = std::make_unique<TerminalView>(core, loop, snapshots.get(),
+                                          TerminalFrameInfo{service.Port(), control.Port(), ""});
+    if (view->Start()) {
+      core.AddObserver(view.get());
+    } else {
+      view.reset();
+    }
+  }
+#endif
+  loop.Run();
+#ifndef _WIN32
+  if (view) core.RemoveObserver(view.get());
+  view.reset();
+#endif
+  std::printf("lcd-emulator: stopped\n");
+  return 0;
+}

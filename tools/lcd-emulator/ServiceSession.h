@@ -1,0 +1,33 @@
+// One applet's connection as the service sees it: requests in, replies out, through the core.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "lcdsvc/WireReader.h"
+#include "tools/lcd-emulator/EmulatorCore.h"
+#include "tools/lcd-emulator/StreamServer.h"
+
+// Knows nothing of sockets, so that tests and the fuzzer feed it bytes directly.
+class ServiceSession : public StreamProtocol {
+ public:
+  // drop is handed to the core as the way to end this connection from the service's side.
+  ServiceSession(EmulatorCore& core, std::function<void()> drop);
+  ~ServiceSession() override;
+  ServiceSession(const ServiceSession&) = delete;
+  ServiceSession& operator=(const ServiceSession&) = delete;
+
+  // Takes bytes from the peer and appends the replies to out. False when the connection must
+  // end: a malformed message, a request out of turn or a refused connect.
+  bool Receive(const uint8_t* data, size_t size, std::vector<uint8_t>& out) override;
+
+ private:
+  bool Handle(const WireMessage& request, WireMessage& reply);
+
+  EmulatorCore& core_;
+  std::function<void()> drop_;
+  WireReader reader_{WireDirection::kRequests};
+  int32_t applet_ = -1;
+};

@@ -1,0 +1,98 @@
+// Accepting, reading and writing without ever blocking the emulator's loop.
+#include "tools/lcd-emulator/StreamServer.h"
+
+StreamServer::StreamServer(EventLoop& loop, Factory factory, size_t maxConnections)
+    : loop_(loop), factory_(std::move(factory)), maxConnections_(maxConnections) {}
+
+StreamServer::~StreamServer() {
+  while (!links_.empty()) Close(links_.begin()->first);
+  if (listener_ != kInvalidSocket) {
+    loop_.Unwatch(listener_);
+    CloseSocket(listener_);
+  }
+}
+
+bool StreamServer::Listen(uint16_t port, std::string& error) {
+  listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (listener_ == kInvalidSocket) {
+    error = "cannot create a socket (error " + std::to_string(LastSocketError()) + ")";
+    return false;
+  }
+  PrepareListener(listener_);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    const int code = LastSocketError();
+    error = code == kAddressInUse ? "port " + std::to_string(port) + " is already in use"
+                                  : "cannot bind port " + std::to_string(port) + " (error " +
+                                        std::to_string(code) + ")";
+    return false;
+  }
+  if (listen(listener_, 16) != 0 || SetNonBlocking(listener_) != 0) {
+    error = "cannot listen (error " + std::to_string(LastSocketError()) + ")";
+    return false;
+  }
+  SocketLength length = sizeof address;
+  getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+  port_ = ntohs(address.sin_port);
+  loop_.Watch(listener_, POLLIN, [this](short) { Accept(); });
+  return true;
+}
+
+void StreamServer::Accept() {
+  const SocketHandle socket = accept(listener_, nullptr, nullptr);
+  if (socket == kInvalidSocket) return;
+  if (links_.size() >= maxConnections_ || SetNonBlocking(socket) != 0) {
+    CloseSocket(socket);
+    return;
+  }
+  DisableSendDelay(socket);
+  Link& link = links_[socket];
+  link.protocol = factory_([socket] { ShutdownSocket(socket); });
+  Rewatch(socket, link);
+}
+
+void StreamServer::Serve(SocketHandle socket, short revents) {
+  auto it = links_.find(socket);
+  if (it == links_.end()) return;
+  Link& link = it->second;
+  bool open = true;
+  if (revents & (POLLIN | POLLHUP | POLLERR)) {
+    uint8_t chunk[8192];
+    const int n = ReceiveBytes(socket, chunk, sizeof chunk);
+    if (n > 0) {
+      open = link.protocol->Receive(chunk, static_cast<size_t>(n), link.unsent);
+    } else if (n == 0 || LastSocketError() != kWouldBlock) {
+      open = false;
+    }
+  }
+  // What is left when a link ends is offered once, not waited for; a peer that leaves too much
+  // unread is let go.
+  if (!Flush(socket, link) || !open || link.unsent.size() > kMaxUnsent) return Close(socket);
+  Rewatch(socket, link);
+}
+
+bool StreamServer::Flush(SocketHandle socket, Link& link) {
+  while (!link.unsent.empty()) {
+    const int n = SendBytes(socket, link.unsent.data(), static_cast<int>(link.unsent.size()));
+    if (n < 0) return LastSocketError() == kWouldBlock;
+    link.unsent.erase(link.unsent.begin(), link.unsent.begin() + n);
+  }
+  return true;
+}
+
+void StreamServer::Rewatch(SocketHandle socket, const Link& link) {
+  short events = POLLIN;
+  if (!link.unsent.empty()) events |= POLLOUT;
+  loop_.Watch(socket, events, [this, socket](short revents) { Serve(socket, revents); });
+}
+
+void StreamServer::Close(SocketHandle socket) {
+  loop_.Unwatch(socket);
+  // The protocol goes first: once it is gone nothing can shut this socket down any more, so the
+  // number is not closed under a drop still on its way.
+  links_.erase(socket);
+  CloseSocket(socket);
+}

@@ -1,0 +1,24 @@
+// The terminal view's picture as text: the LCD in braille cells, a status line, the applets.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "lcdsvc/DeviceBitmap.h"
+#include "tools/lcd-emulator/EmulatorCore.h"
+
+struct TerminalFrameInfo {
+  uint16_t servicePort = 0;
+  uint16_t controlPort = 0;
+  std::string note;  // the last thing the view has to say, e.g. where a snapshot went
+};
+
+constexpr int kTerminalColumns = 80;
+// Each braille cell holds 2 x 4 pixels: 160 x 43 pixels are 80 x 11 cells.
+constexpr int kBrailleRows = (kLcdHeight + 3) / 4;
+constexpr int kShownApplets = 4;
+
+// UTF-8 lines, none wider than kTerminalColumns; lines 2 to 12 are the LCD.
+std::vector<std::string> RenderTerminalFrame(const EmulatorState& state, const DeviceBitmap& image,
+                                             const TerminalFrameInfo& info);

@@ -1,0 +1,42 @@
+// The live view in the terminal the emulator runs in, and its keys (POSIX terminals only).
+#pragma once
+
+#include <atomic>
+#include <string>
+
+#include "tools/lcd-emulator/EmulatorCore.h"
+#include "tools/lcd-emulator/EventLoop.h"
+#include "tools/lcd-emulator/SnapshotWriter.h"
+#include "tools/lcd-emulator/TerminalFrame.h"
+
+// Keys: 1-4 tap soft buttons 0-3, c cycles equal applets, u unplugs or plugs, s writes a
+// snapshot, q quits. Takes the terminal over (raw input, alternate screen) until destroyed.
+class TerminalView : public EmulatorObserver {
+ public:
+  static constexpr int kRedrawMs = 50;
+
+  // snapshots may be null. The view starts when Start succeeds.
+  TerminalView(EmulatorCore& core, EventLoop& loop, SnapshotWriter* snapshots, TerminalFrameInfo info);
+  ~TerminalView() override;
+  TerminalView(const TerminalView&) = delete;
+  TerminalView& operator=(const TerminalView&) = delete;
+
+  // Whether standard input and output are a terminal: only then is there a view.
+  static bool TerminalAvailable();
+  // Takes the terminal over and starts reading keys; false when it cannot.
+  bool Start();
+
+  void OnEmulatorChanged(EmulatorChange change) override;
+
+ private:
+  void OnKey(char key);
+  void Redraw();
+
+  EmulatorCore& core_;
+  EventLoop& loop_;
+  SnapshotWriter* snapshots_;
+  TerminalFrameInfo info_;
+  std::atomic<bool> dirty_{true};
+  bool started_ = false;
+  std::chrono::steady_clock::time_point lastDraw_{};
+};
