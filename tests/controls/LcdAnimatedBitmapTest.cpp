@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include "controls/LcdAnimatedBitmap.h"
+#include "tests/support/DcState.h"
+#include "tests/support/LitPixels.h"
+#include "tests/support/TestBitmaps.h"
+#include "tests/support/TestCanvas.h"
+#include "tests/support/TestClock.h"
+
+namespace {
+
+constexpr int kFrameWidth = 16;
+constexpr int kStripWidth = 100;  // six whole frames and four columns left over
+constexpr int kStripHeight = 16;
+constexpr DWORD kStart = 5000;
+
+// Frame k lights its row k, so the row that is lit tells which frame was drawn; the columns left
+// over at the end light row 6.
+bool StripLit(int x, int y) { return y == x / kFrameWidth; }
+
+class LcdAnimatedBitmapTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    strip = MakeTestBitmap(kStripWidth, kStripHeight, StripLit);
+    ASSERT_NE(strip, nullptr);
+    ASSERT_EQ(animation.Initialize(), 0);
+    animation.SetOrigin(30, 10);
+    animation.SetSize(kFrameWidth, kStripHeight);
+    animation.SetBitmap(strip);
+    animation.SetFrameWidth(kFrameWidth);
+  }
+  void TearDown() override { DeleteObject(strip); }
+
+  // The frame one draw shows, or -1 when the control drew nothing.
+  int DrawnFrame() {
+    const DeviceBitmap& image = Draw(animation);
+    const int lit = CountLitPixels(image);
+    if (lit == 0) return -1;
+    const RECT bounds = LitBounds(image);
+    EXPECT_EQ(lit, kFrameWidth) << "one whole row of one frame";
+    EXPECT_EQ(bounds.left, 30);
+    EXPECT_EQ(bounds.right, 30 + kFrameWidth);
+    return bounds.top - 10;
+  }
+
+  // Moves the clock and passes the tick to the control, as the update pass does.
+  void UpdateAt(DWORD tick) {
+    clock.Set(tick);
+    animation.OnUpdate(tick);
+  }
+
+  // An update, the draw that advances, and the frame the draw after it shows.
+  int FrameAfterUpdateAt(DWORD tick) {
+    UpdateAt(tick);
+    DrawnFrame();
+    return DrawnFrame();
+  }
+
+  const DeviceBitmap& Draw(LcdControl& control) {
+    target.Canvas().Clear();
+    target.Draw(control);
+    return target.Frame();
+  }
+
+  TestClock clock{kStart};
+  TestCanvas target;
+  LcdAnimatedBitmap animation;
+  HBITMAP strip = nullptr;
+};
+
+TEST_F(LcdAnimatedBitmapTest, CountsWholeFramesAndSpansTheStrip) {
+  EXPECT_EQ(animation.GetContentSize().cx, kStripWidth);
+  EXPECT_EQ(animation.GetContentSize().cy, kStripHeight);
+  EXPECT_EQ(animation.GetSize().cx, kFrameWidth);
+  // Six frames: 6 × 250 ms brings frame 0 back, so the leftover columns never show.
+  EXPECT_EQ(DrawnFrame(), 0);
+  for (int frame = 1; frame <= 8; ++frame) {
+    EXPECT_EQ(FrameAfterUpdateAt(kStart + 250 * frame), frame % 6);
+  }
+}
+
+// The frame drawn is the one current on entry; the advance shows in the next draw, and draws
+// without an update do not advance again.
+TEST_F(LcdAnimatedBitmapTest, AdvancesByWholeIntervalsAfterDrawing) {
+  UpdateAt(kStart + 600);
+  EXPECT_EQ(DrawnFrame(), 0);
+  EXPECT_EQ(DrawnFrame(), 2);
+  EXPECT_EQ(DrawnFrame(), 2);
+  // Time counts afresh from the advance at kStart + 600: the 100 ms left over then is not kept.
+  UpdateAt(kStart + 750);
+  EXPECT_EQ(DrawnFrame(), 2);
+  UpdateAt(kStart + 850);
+  EXPECT_EQ(DrawnFrame(), 2);
+  EXPECT_EQ(DrawnFrame(), 3);
+}
+
+TEST_F(LcdAnimatedBitmapTest, WrapsToTheFirstFrames) {
+  EXPECT_EQ(FrameAfterUpdateAt(kStart + 5 * 250), 5);
+  EXPECT_EQ(FrameAfterUpdateAt(kStart + 5 * 250 + 3 * 250), 2);
+}
+
+TEST_F(LcdAnimatedBitmapTest, ElapsedTimeSurvivesTheWrapOfTheTickCounter) {
+  clock.Set(0xFFFFFF00);
+  animation.ResetUpdate();
+  EXPECT_EQ(FrameAfterUpdateAt(0x00000100), 2);  // 512 ms later
+}
+
+TEST_F(LcdAnimatedBitmapTest, LongestPauseStillLandsOnTheRightFrame) {
+  animation.SetFrameInterval(1);
+  EXPECT_EQ(FrameAfterUpdateAt(kStart + 5), 5);
+  // 0xFFFFFFFF steps from frame 5: 0xFFFFFFFF mod 6 is 3, so frame 2.
+  EXPECT_EQ(FrameAfterUpdateAt(kStart + 5 + 0xFFFFFFFF), 2);
+}
+
+TEST_F(LcdAnimatedBitmapTest, ResetUpdateShowsTheFirstFrameAgain) {
+  ASSERT_EQ(FrameAfterUpdateAt(kStart + 750), 3);
+  animation.ResetUpdate();
+  EXPECT_EQ(DrawnFrame(), 0);
+}
+
+TEST_F(LcdAnimatedBitmapTest, ZeroIntervalIsRefused) {
+  animation.SetFrameInterval(100);
+  animation.SetFrameInterval(0);
+  EXPECT_EQ(FrameAfterUpdateAt(kStart + 100), 1);
+}
+
+TEST_F(LcdAnimatedBitmapTest, InitializeRestoresTheDefaultInterval) {
+  animation.SetFrameInterval(100);
+  ASSERT_EQ(animation.Initialize(), 0);
+  EXPECT_EQ(FrameAfterUpdateAt(kStart + 249), 0);
+}
+
+TEST_F(LcdAnimatedBitmapTest, WithoutFramesNothingIsDrawnOrAdvanced) {
+  animation.SetFrameWidth(0);
+  UpdateAt(kStart + 1000);
+  EXPECT_EQ(DrawnFrame(), -1);
+
+  LcdAnimatedBitmap early;
+  early.Initialize();
+  early.SetSize(kFrameWidth, kStripHeight);
+  early.SetFrameWidth(kFrameWidth);
+  early.SetBitmap(strip);
+  EXPECT_EQ(CountLitPixels(Draw(early)), 0);
+}
+
+TEST_F(LcdAnimatedBitmapTest, FrameWidthOfSomethingNotABitmapGivesNoFrames) {
+  HBITMAP gone = MakeTestBitmap(32, 16, StripLit);
+  DeleteObject(gone);
+  animation.SetBitmap(gone);
+  animation.SetFrameWidth(kFrameWidth);
+  EXPECT_EQ(DrawnFrame(), -1);
+}
+
+// A shorter strip set later: the frame index is brought inside it.
+TEST_F(LcdAnimatedBitmapTest, NewFrameWidthKeepsTheFrameInsideTheStrip) {
+  ASSERT_EQ(FrameAfterUpdateAt(kStart + 5 * 250), 5);
+  animation.SetFrameWidth(2 * kFrameWidth);  // three frames of 32 columns
+  // Frame 5 mod 3 = 2 starts at column 64: row 4 (columns 64..79) is lit.
+  EXPECT_EQ(CountLitPixels(Draw(animation), RECT{30, 14, 46, 15}), kFrameWidth);
+}
+
+TEST_F(LcdAnimatedBitmapTest, DrawingLeavesTheDeviceContextAsItWas) {
+  UpdateAt(kStart + 300);
+  EXPECT_TRUE(DrawKeepsDcState(animation, target.Canvas()));
+}
+
+}  // namespace
