@@ -1,0 +1,62 @@
+// Display names to UTF-8 from either width of wchar_t, and the check of what a peer sent.
+#include "lcdsvc/Utf8.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Utf8, FromUtf16) {
+  const struct {
+    std::u16string in;
+    std::string out;
+  } cases[] = {
+      {u"My App", "My App"},
+      {u"caf\u00e9", "caf\xC3\xA9"},
+      {u"\u20ac", "\xE2\x82\xAC"},
+      {u"\U0001F600", "\xF0\x9F\x98\x80"},                        // a surrogate pair
+      {std::u16string(1, char16_t(0xD800)) + u"x", "\xEF\xBF\xBDx"},  // a lone high surrogate
+      {std::u16string(1, char16_t(0xDC00)), "\xEF\xBF\xBD"},          // a lone low surrogate
+      {u"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.out, Utf16ToUtf8(c.in.c_str()));
+}
+
+TEST(Utf8, FromUtf32) {
+  const struct {
+    std::u32string in;
+    std::string out;
+  } cases[] = {
+      {U"\u00e9\U0001F600", "\xC3\xA9\xF0\x9F\x98\x80"},
+      {std::u32string(1, char32_t(0xD800)), "\xEF\xBF\xBD"},
+      {std::u32string(1, char32_t(0x110000)), "\xEF\xBF\xBD"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.out, Utf32ToUtf8(c.in.c_str()));
+}
+
+TEST(Utf8, FromWideStringsOfThisPlatform) {
+  EXPECT_EQ("ZELQUA Mod by Tob_Wrenly \xE2\x82\xAC", WideToUtf8(L"ZELQUA Mod by Tob_Wrenly \u20ac"));
+  EXPECT_EQ("\xF0\x9F\x98\x80", WideToUtf8(L"\U0001F600"));
+}
+
+TEST(Utf8, Validity) {
+  const struct {
+    std::string text;
+    bool valid;
+  } cases[] = {
+      {"plain", true},
+      {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", true},
+      {"\xC3", false},              // cut short
+      {"\xC0\xAF", false},          // overlong
+      {"\xE0\x80\xAF", false},      // overlong
+      {"\xED\xA0\x80", false},      // a surrogate
+      {"\xF4\x90\x80\x80", false},  // above U+10FFFF
+      {"\x80", false},              // a lone continuation
+      {"\xFF", false},
+      {std::string("a\0b", 3), false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.valid, IsValidUtf8(c.text.data(), c.text.size())) << testing::PrintToString(c.text);
+  }
+}
+
+}  // namespace
