@@ -106,11 +106,11 @@ std::vector<std::string> RenderTerminalFrame(const EmulatorState& state, const D
   lines.push_back(Rule());
 
   std::string status = state.plugged ? "plugged" : "UNPLUGGED";
-  status += "   buttons";
+  status += "  buttons";
   for (int b = 0; b < 4; ++b) status += Format(" %d[%c]", b + 1, (state.buttons >> b) & 1 ? 'x' : ' ');
-  status += "   on display: ";
+  status += "  shown: ";
   if (const AppletState* shown = FindApplet(state, state.shown)) {
-    status += Format("#%d ", shown->id) + ShownName(shown->name, 20);
+    status += Format("#%d ", shown->id) + ShownName(shown->name, 26);
   } else {
     status += "nothing";
   }

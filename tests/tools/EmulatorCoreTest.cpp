@@ -1,0 +1,235 @@
+// The emulator's rules: arbitration, buttons, plugging, faults, taps, drops.
+#include "tools/lcd-emulator/EmulatorCore.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+DeviceBitmap Image(uint8_t firstPixel) {
+  DeviceBitmap image{};
+  image.format = kDeviceBitmapFormat;
+  image.pixels[0] = firstPixel;
+  return image;
+}
+
+// An applet connected and with its device open.
+struct TestApplet {
+  TestApplet(EmulatorCore& core, const std::string& name) : core(core) {
+    EXPECT_EQ(kLcdSuccess, core.Connect(name, [this] { ++drops; }, id));
+    EXPECT_EQ(kLcdSuccess, core.Open(id, 0, device));
+  }
+  uint32_t Send(uint32_t priority, uint8_t firstPixel = 255) {
+    return core.UpdateBitmap(id, device, Image(firstPixel), priority);
+  }
+  uint32_t Buttons() {
+    uint32_t buttons = 99;
+    EXPECT_EQ(kLcdSuccess, core.ReadSoftButtons(id, device, buttons));
+    return buttons;
+  }
+  EmulatorCore& core;
+  int32_t id = -1;
+  int32_t device = -1;
+  int drops = 0;
+};
+
+class Recorder : public EmulatorObserver {
+ public:
+  void OnEmulatorChanged(EmulatorChange change) override { changes.push_back(change); }
+  std::vector<EmulatorChange> changes;
+};
+
+TEST(EmulatorCore, HighestPriorityIsShown) {
+  EmulatorCore core;
+  TestApplet a(core, "a");
+  TestApplet b(core, "b");
+  EXPECT_EQ(-1, core.State().shown);
+  EXPECT_EQ(0, core.ShownImage().pixels[0]);
+  a.Send(128, 1);
+  EXPECT_EQ(a.id, core.State().shown);
+  b.Send(200, 2);
+  EXPECT_EQ(b.id, core.State().shown);
+  EXPECT_EQ(2, core.ShownImage().pixels[0]);
+  a.Send(255, 3);
+  EXPECT_EQ(a.id, core.State().shown);
+  a.Send(0);  // priority 0: nothing to show
+  EXPECT_EQ(b.id, core.State().shown);
+}
+
+TEST(EmulatorCore, AmongEqualsLatestForegroundElseFirstToConnect) {
+  EmulatorCore core;
+  TestApplet a(core, "a");
+  TestApplet b(core, "b");
+  TestApplet c(core, "c");
+  a.Send(128);
+  b.Send(128);
+  c.Send(128);
+  EXPECT_EQ(a.id, core.State().shown);
+  EXPECT_EQ(kLcdSuccess, core.SetAsForeground(c.id, c.device, 1));
+  EXPECT_EQ(c.id, core.State().shown);
+  EXPECT_EQ(kLcdSuccess, core.SetAsForeground(b.id, b.device, 1));
+  EXPECT_EQ(b.id, core.State().shown);
+  EXPECT_EQ(kLcdSuccess, core.SetAsForeground(b.id, b.device, 0));
+  EXPECT_EQ(c.id, core.State().shown);
+  core.CycleEqualApplets();  // after c comes a (wrapping round)
+  EXPECT_EQ(a.id, core.State().shown);
+  core.CycleEqualApplets();
+  EXPECT_EQ(b.id, core.State().shown);
+  // Cycling stays among the top priority.
+  TestApplet low(core, "low");
+  low.Send(1);
+  for (int i = 0; i < 4; ++i) {
+    core.CycleEqualApplets();
+    EXPECT_NE(low.id, core.State().shown);
+  }
+}
+
+TEST(EmulatorCore, ButtonsGoOnlyToTheAppletOnDisplay) {
+  EmulatorCore core;
+  TestApplet a(core, "a");
+  TestApplet b(core, "b");
+  a.Send(100);
+  b.Send(200);
+  core.PressButton(1);
+  core.PressButton(3);
+  EXPECT_EQ(kSoftButton1 | kSoftButton3, b.Buttons());
+  EXPECT_EQ(0u, a.Buttons());
+  core.ReleaseButton(3);
+  EXPECT_EQ(kSoftButton1, b.Buttons());
+  core.PressButton(4);  // no such button
+  core.PressButton(-1);
+  EXPECT_EQ(kSoftButton1, b.Buttons());
+}
+
+TEST(EmulatorCore, UnplugAndPlug) {
+  EmulatorCore core;
+  TestApplet a(core, "a");
+  a.Send(128);
+  core.Unplug();
+  EXPECT_EQ(-1, core.State().shown);
+  LcdDeviceDescription description{};
+  EXPECT_EQ(kLcdNoMoreItems, core.Enumerate(a.id, 0, description));
+  EXPECT_EQ(kLcdDeviceNotConnected, a.Send(128));
+  uint32_t buttons = 0;
+  EXPECT_EQ(kLcdDeviceNotConnected, core.ReadSoftButtons(a.id, a.device, buttons));
+  int32_t device = -1;
+  EXPECT_EQ(kLcdDeviceNotConnected, core.Open(a.id, 0, device));
+  core.Plug();
+  // The old device stays gone; it closes, and a new one opens.
+  EXPECT_EQ(kLcdDeviceNotConnected, a.Send(128));
+  EXPECT_EQ(kLcdSuccess, core.Close(a.id, a.device));
+  EXPECT_EQ(kLcdSuccess, core.Enumerate(a.id, 0, description));
+  EXPECT_EQ(160u, description.width);
+  EXPECT_EQ(43u, description.height);
+  ASSERT_EQ(kLcdSuccess, core.Open(a.id, 0, a.device));
+  EXPECT_EQ(kLcdSuccess, a.Send(128));
+  EXPECT_EQ(a.id, core.State().shown);
+}
+
+TEST(EmulatorCore, BadArgumentsAndForeignHandles) {
+  EmulatorCore core;
+  TestApplet a(core, "a");
+  TestApplet b(core, "b");
+  DeviceBitmap wrongFormat = Image(0);
+  wrongFormat.format = 2;
+  EXPECT_EQ(kLcdInvalidParameter, core.UpdateBitmap(a.id, a.device, wrongFormat, 128));
+  EXPECT_EQ(kLcdInvalidHandle, core.UpdateBitmap(a.id, b.device, Image(0), 128));
+  EXPECT_EQ(kLcdInvalidHandle, core.Close(a.id, b.device));
+  LcdDeviceDescription description{};
+  EXPECT_EQ(kLcdNoMoreItems, core.Enumerate(a.id, 1, description));
+  int32_t device = -1;
+  EXPECT_EQ(kLcdNoMoreItems, core.Open(a.id, 1, device));
+  for (int i = 1; i < EmulatorCore::kMaxDevicesPerApplet; ++i) EXPECT_EQ(kLcdSuccess, core.Open(a.id, 0, device));
+  EXPECT_EQ(kLcdTooManyHandles, core.Open(a.id, 0, device));
+  EXPECT_EQ(kLcdBrokenConnection, core.UpdateBitmap(999, 1, Image(0), 128));
+}
+
+TEST(EmulatorCore, InjectedFaultsAnswerTheNextCalls) {
+  EmulatorCore core;
+  TestApplet a(core, "a");
+  core.InjectFault(ServiceCall::kUpdateBitmap, kLcdDeviceNotConnected, 2);
+  core.InjectFault(std::nullopt, kLcdTimeout, 1);
+  EXPECT_EQ(kLcdDeviceNotConnected, a.Send(128));
+  EXPECT_EQ(kLcdDeviceNotConnected, a.Send(128));
+  EXPECT_EQ(kLcdTimeout, a.Send(128));  // the fault for any call
+  EXPECT_EQ(kLcdSuccess, a.Send(128));
+  core.InjectFault(ServiceCall::kConnect, kLcdRevisionMismatch, 1);
+  int32_t id = -1;
+  EXPECT_EQ(kLcdRevisionMismatch, core.Connect("b", nullptr, id));
+  EXPECT_EQ(kLcdSuccess, core.Connect("b", nullptr, id));
+  const EmulatorState state = core.State();
+  EXPECT_EQ(3u, state.applets[0].counters.faults);
+  EXPECT_EQ(4u, state.applets[0].counters.frames + state.applets[0].counters.faults);
+}
+
+TEST(EmulatorCore, ATapLastsUntilTheAppletOnDisplayReadIt) {
+  EmulatorCore core;
+  TestApplet a(core, "a");
+  a.Send(128);
+  const auto t0 = EmulatorCore::Clock::now();
+  core.TapButton(2, t0);
+  core.ReleaseDueTaps(t0 + EmulatorCore::kTapHold + 50ms);
+  EXPECT_EQ(kSoftButton2, core.State().buttons);  // not read yet
+  EXPECT_EQ(kSoftButton2, a.Buttons());
+  core.ReleaseDueTaps(t0 + EmulatorCore::kTapHold - 10ms);
+  EXPECT_EQ(kSoftButton2, core.State().buttons);  // read, but not held long enough
+  core.ReleaseDueTaps(t0 + EmulatorCore::kTapHold + 60ms);
+  EXPECT_EQ(0u, core.State().buttons);
+
+  core.TapButton(0, t0);  // nobody reads it: released at the longest hold
+  core.ReleaseDueTaps(t0 + EmulatorCore::kTapLongestHold - 10ms);
+  EXPECT_EQ(kSoftButton0, core.State().buttons);
+  core.ReleaseDueTaps(t0 + EmulatorCore::kTapLongestHold);
+  EXPECT_EQ(0u, core.State().buttons);
+}
+
+TEST(EmulatorCore, DropEndsTheConnectionAndForgetsTheApplet) {
+  EmulatorCore core;
+  TestApplet a(core, "a");
+  EXPECT_TRUE(core.DropApplet(a.id));
+  EXPECT_EQ(1, a.drops);
+  EXPECT_TRUE(core.State().applets.empty());
+  EXPECT_FALSE(core.DropApplet(a.id));
+  EXPECT_EQ(kLcdBrokenConnection, a.Send(128));
+  core.Disconnect(a.id);  // the connection's own end comes later: harmless
+}
+
+TEST(EmulatorCore, CountersAndConnectsByName) {
+  EmulatorCore core;
+  {
+    TestApplet first(core, "app");
+    core.Disconnect(first.id);
+  }
+  TestApplet a(core, "app");
+  a.Send(128);
+  a.Buttons();
+  a.Buttons();
+  const AppletState s = core.State().applets.at(0);
+  EXPECT_EQ("app", s.name);
+  EXPECT_EQ(2u, s.connects);
+  EXPECT_EQ(1u, s.counters.frames);
+  EXPECT_EQ(2u, s.counters.buttonReads);
+  EXPECT_EQ(1u, s.counters.opens);
+  EXPECT_TRUE(s.onDisplay);
+  EXPECT_EQ(1, s.openDevices);
+}
+
+TEST(EmulatorCore, ViewsHearOfNewPicturesApartFromOtherChanges) {
+  EmulatorCore core;
+  Recorder recorder;
+  core.AddObserver(&recorder);
+  TestApplet a(core, "a");
+  TestApplet b(core, "b");
+  recorder.changes.clear();
+  a.Send(200);  // comes on display
+  b.Send(100);  // stays hidden
+  a.Send(200);  // a new picture on display
+  core.PressButton(0);
+  EXPECT_EQ((std::vector<EmulatorChange>{EmulatorChange::kImage, EmulatorChange::kState,
+                                         EmulatorChange::kImage, EmulatorChange::kState}),
+            recorder.changes);
+  core.RemoveObserver(&recorder);
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+// The emulator's command line.
+#include "tools/lcd-emulator/EmulatorOptions.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(EmulatorOptions, Parses) {
+  EmulatorOptions o;
+  std::string error;
+  ASSERT_TRUE(ParseEmulatorOptions({}, o, error));
+  EXPECT_EQ(6061, o.port);
+  EXPECT_EQ(6062, ControlPortOf(o));
+  EXPECT_TRUE(o.view);
+  ASSERT_TRUE(ParseEmulatorOptions({"--port", "0", "--no-view", "--snapshot-dir", "d", "--every-frame",
+                                    "--lifetime", "60"},
+                                   o, error));
+  EXPECT_EQ(0, o.port);
+  EXPECT_EQ(0, ControlPortOf(o));
+  EXPECT_FALSE(o.view);
+  EXPECT_EQ("d", o.snapshotDir);
+  EXPECT_TRUE(o.everyFrame);
+  EXPECT_EQ(60, o.lifetimeSeconds);
+  EmulatorOptions p;
+  ASSERT_TRUE(ParseEmulatorOptions({"--port", "7000", "--control-port", "9000"}, p, error));
+  EXPECT_EQ(9000, ControlPortOf(p));
+}
+
+TEST(EmulatorOptions, RefusesWhatItDoesNotKnow) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--port"}, {"--port", "65536"}, {"--port", "-1"}, {"--port", "x"}, {"--every-frame"},
+      {"--snapshot-dir"}, {"--bogus"}, {"--port", "65535"},
+  };
+  for (const auto& args : cases) {
+    EmulatorOptions o;
+    std::string error;
+    EXPECT_FALSE(ParseEmulatorOptions(args, o, error)) << args[0];
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+}  // namespace
