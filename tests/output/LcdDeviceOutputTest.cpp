@@ -1,0 +1,322 @@
+// The device output against the scripted in-process service: connecting, sending, buttons, errors.
+#include "output/LcdDeviceOutput.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "lcdsvc/LcdScriptedService.h"
+#include "tests/support/TestClock.h"
+
+namespace {
+
+using Call = LcdScriptedService::Call;
+
+// A screen that remembers the soft-button events it was given.
+class RecordingScreen : public LcdScreen {
+ public:
+  void OnSoftButtonDown(DWORD mask) override { events.push_back("down " + std::to_string(mask)); }
+  void OnSoftButtonUp(DWORD mask) override { events.push_back("up " + std::to_string(mask)); }
+  std::vector<std::string> events;
+};
+
+// A device output whose own canvas cannot be made once it reports no width.
+class FailingCanvasOutput : public LcdDeviceOutput {
+ public:
+  int GetWidth() override { return canvasFails ? 0 : LcdDeviceOutput::GetWidth(); }
+  bool canvasFails = false;
+};
+
+class LcdDeviceOutputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    service.Install();
+    screen.Initialize();
+    screen.SetExpiration(LcdScreen::kNeverExpires);
+    other.Initialize();
+    other.SetExpiration(LcdScreen::kNeverExpires);
+  }
+  void TearDown() override { output.Shutdown(); }
+
+  // Initialized, with screen locked and a device open.
+  void Open() {
+    ASSERT_EQ(S_OK, output.Initialize(nullptr));
+    output.AddScreen(&screen);
+    output.LockScreen(&screen);
+    output.Update(clock.Now());
+    ASSERT_TRUE(output.IsOpened()) << service.Transcript();
+    service.ClearCalls();
+  }
+  void Cycle() {
+    output.Update(clock.Now());
+    output.Draw();
+  }
+  bool Shows(LcdScreen& s) { return output.GetCurrentDeviceBitmap() == s.GetDeviceBitmap(); }
+
+  TestClock clock{5000};
+  LcdScriptedService service;
+  RecordingScreen screen;
+  RecordingScreen other;
+  LcdDeviceOutput output;
+};
+
+TEST_F(LcdDeviceOutputTest, InitializeWithoutContextConnectsAsMyApp) {
+  ASSERT_EQ(S_OK, output.Initialize(nullptr));
+  EXPECT_EQ(0, service.CountCalls(Call::kConnect)) << "connecting waits for the first Update";
+  output.Update(clock.Now());
+  const auto* connect = service.LastCall(Call::kConnect);
+  ASSERT_NE(nullptr, connect);
+  EXPECT_EQ(L"My App", connect->displayName);
+  EXPECT_EQ(0, connect->persistent);
+  EXPECT_EQ(0, connect->autostart);
+  EXPECT_TRUE(output.IsOpened());
+}
+
+TEST_F(LcdDeviceOutputTest, InitializeCopiesTheGivenContext) {
+  LcdConnectContext context{};
+  context.displayName = L"Flight";
+  context.persistent = 1;
+  context.autostart = 1;
+  context.connection = -1;
+  ASSERT_EQ(S_OK, output.Initialize(&context));
+  output.Update(clock.Now());
+  const auto* connect = service.LastCall(Call::kConnect);
+  ASSERT_NE(nullptr, connect);
+  EXPECT_EQ(L"Flight", connect->displayName);
+  EXPECT_EQ(1, connect->persistent);
+  EXPECT_EQ(1, connect->autostart);
+}
+
+TEST_F(LcdDeviceOutputTest, TwoOutputsShareOneUseOfTheLibrary) {
+  LcdDeviceOutput second;
+  ASSERT_EQ(S_OK, output.Initialize(nullptr));
+  ASSERT_EQ(S_OK, second.Initialize(nullptr));
+  EXPECT_EQ(1, service.CountCalls(Call::kInit));
+  output.Shutdown();
+  EXPECT_EQ(0, service.CountCalls(Call::kDeInit));
+  second.Shutdown();
+  EXPECT_EQ(1, service.CountCalls(Call::kDeInit));
+}
+
+TEST_F(LcdDeviceOutputTest, ShutdownWithoutInitializeReleasesNothing) {
+  LcdDeviceOutput stray;
+  stray.Shutdown();
+  stray.Shutdown();
+  EXPECT_EQ(0, service.CountCalls(Call::kDeInit));
+  ASSERT_EQ(S_OK, output.Initialize(nullptr));
+  EXPECT_EQ(1, service.CountCalls(Call::kInit)) << "the count must not have gone below 0";
+}
+
+TEST_F(LcdDeviceOutputTest, FailedInitOfTheLibraryIsTriedAgain) {
+  service.QueueStatus(Call::kInit, 31);
+  EXPECT_EQ(E_FAIL, output.Initialize(nullptr));
+  output.Shutdown();
+  EXPECT_EQ(0, service.CountCalls(Call::kDeInit)) << "a failed Initialize holds no use";
+  EXPECT_EQ(S_OK, output.Initialize(nullptr));
+  EXPECT_EQ(2, service.CountCalls(Call::kInit));
+}
+
+TEST_F(LcdDeviceOutputTest, OwnCanvasFailureStillTakesOneUse) {
+  FailingCanvasOutput failing;
+  failing.canvasFails = true;
+  EXPECT_EQ(S_OK, failing.Initialize(nullptr));
+  EXPECT_EQ(0, service.CountCalls(Call::kDeInit));
+  failing.Shutdown();
+  EXPECT_EQ(1, service.CountCalls(Call::kDeInit)) << "the use taken is released once";
+}
+
+TEST_F(LcdDeviceOutputTest, OwnCanvasFailureOnReinitializeKeepsTheEarlierUse) {
+  FailingCanvasOutput failing;
+  ASSERT_EQ(S_OK, failing.Initialize(nullptr));
+  failing.canvasFails = true;
+  EXPECT_EQ(S_OK, failing.Initialize(nullptr));
+  EXPECT_EQ(0, service.CountCalls(Call::kDeInit)) << service.Transcript();
+  EXPECT_EQ(1, service.CountCalls(Call::kInit));
+  failing.Shutdown();
+  EXPECT_EQ(0, service.CountCalls(Call::kDeInit)) << "two uses are held";
+  failing.Shutdown();
+  EXPECT_EQ(1, service.CountCalls(Call::kDeInit));
+}
+
+TEST_F(LcdDeviceOutputTest, DrawSendsTheActiveScreenAtItsPriorityThenReadsButtons) {
+  Open();
+  Cycle();
+  ASSERT_EQ(2u, service.Calls().size()) << service.Transcript();
+  EXPECT_EQ(Call::kUpdateBitmap, service.Calls()[0].call);
+  EXPECT_EQ(128u, service.Calls()[0].priority);
+  EXPECT_EQ(Call::kReadSoftButtons, service.Calls()[1].call);
+}
+
+TEST_F(LcdDeviceOutputTest, NothingIsSentWithoutActiveScreenOrWithPriorityZero) {
+  Open();
+  output.UnlockScreen();
+  Cycle();
+  EXPECT_EQ(0u, service.Calls().size()) << service.Transcript();
+
+  output.LockScreen(&screen);
+  output.SetScreenPriority(0);
+  service.ClearCalls();
+  Cycle();
+  EXPECT_EQ(0u, service.Calls().size()) << service.Transcript();
+}
+
+TEST_F(LcdDeviceOutputTest, PriorityZeroSendsOneBlankImageWhenADeviceIsOpen) {
+  ASSERT_EQ(S_OK, output.Initialize(nullptr));
+  output.SetScreenPriority(0);
+  EXPECT_EQ(0, service.CountCalls(Call::kUpdateBitmap)) << "no device is open yet";
+  output.SetScreenPriority(128);
+  output.Update(clock.Now());
+  service.ClearCalls();
+
+  output.SetScreenPriority(0);
+  ASSERT_EQ(1, service.CountCalls(Call::kUpdateBitmap));
+  EXPECT_EQ(0u, service.LastCall(Call::kUpdateBitmap)->priority);
+  const DeviceBitmap* blank = service.LastBitmap();
+  ASSERT_NE(nullptr, blank);
+  EXPECT_EQ(kDeviceBitmapFormat, blank->format);
+  for (uint8_t pixel : blank->pixels) ASSERT_EQ(0, pixel);
+}
+
+TEST_F(LcdDeviceOutputTest, LockedScreenStaysUntilUnlocked) {
+  Open();
+  output.LockScreen(&other);
+  EXPECT_TRUE(Shows(screen));
+  output.UnlockScreen();
+  EXPECT_FALSE(output.IsScreenLocked());
+  output.LockScreen(&other);
+  EXPECT_TRUE(Shows(other));
+  EXPECT_TRUE(output.IsScreenLocked());
+}
+
+TEST_F(LcdDeviceOutputTest, ExpiryMovesToTheNextUnexpiredScreenUnlocked) {
+  Open();
+  output.AddScreen(&other);
+  screen.SetExpiration(1000);
+  clock.Advance(1001);
+  output.Update(clock.Now());
+  EXPECT_TRUE(Shows(other));
+  EXPECT_FALSE(output.IsScreenLocked());
+}
+
+TEST_F(LcdDeviceOutputTest, LastExpiryShowsTheBlankImageOnce) {
+  Open();
+  screen.SetExpiration(1000);
+  clock.Advance(1001);
+  Cycle();
+  Cycle();
+  ASSERT_EQ(1, service.CountCalls(Call::kUpdateBitmap)) << service.Transcript();
+  EXPECT_EQ(0u, service.LastCall(Call::kUpdateBitmap)->priority);
+  EXPECT_EQ(output.GetDeviceBitmap(), output.GetCurrentDeviceBitmap()) << "no screen is active";
+}
+
+TEST_F(LcdDeviceOutputTest, ButtonChangesBecomeDownAndUpEvents) {
+  Open();
+  const struct {
+    uint32_t state;
+    std::vector<std::string> events;
+  } steps[] = {
+      {0, {}},
+      {1, {"down 1"}},
+      {3, {"down 2"}},
+      {0, {"up 1", "up 2"}},
+      {16, {}},
+      {16, {}},
+      {0, {}},
+  };
+  for (const auto& step : steps) {
+    screen.events.clear();
+    service.SetButtons(step.state);
+    Cycle();
+    EXPECT_EQ(step.events, screen.events) << "state " << step.state;
+  }
+}
+
+TEST_F(LcdDeviceOutputTest, ButtonHeldWhileTheDeviceOpensIsReportedPressed) {
+  service.SetButtons(2);
+  Open();
+  Cycle();
+  EXPECT_EQ(std::vector<std::string>{"down 2"}, screen.events);
+}
+
+TEST_F(LcdDeviceOutputTest, NoDeviceKeepsTheConnectionAndEnumeratesAgain) {
+  ASSERT_EQ(S_OK, output.Initialize(nullptr));
+  service.QueueStatus(Call::kEnumerate, kLcdNoMoreItems);
+  output.Update(clock.Now());
+  EXPECT_FALSE(output.IsOpened());
+  output.Update(clock.Now());
+  EXPECT_EQ(1, service.CountCalls(Call::kConnect));
+  EXPECT_EQ(2, service.CountCalls(Call::kEnumerate));
+  EXPECT_TRUE(output.IsOpened());
+}
+
+TEST_F(LcdDeviceOutputTest, OtherEnumerateFailureDisconnects) {
+  ASSERT_EQ(S_OK, output.Initialize(nullptr));
+  service.QueueStatus(Call::kEnumerate, kLcdBrokenConnection);
+  output.Update(clock.Now());
+  EXPECT_EQ(1, service.CountCalls(Call::kDisconnect));
+  output.Update(clock.Now());
+  EXPECT_EQ(2, service.CountCalls(Call::kConnect));
+  EXPECT_TRUE(output.IsOpened());
+}
+
+TEST_F(LcdDeviceOutputTest, UnpluggedDeviceIsReopenedOnTheSameConnection) {
+  Open();
+  service.QueueStatus(Call::kUpdateBitmap, kLcdDeviceNotConnected);
+  Cycle();
+  EXPECT_FALSE(output.IsOpened());
+  EXPECT_EQ(1, service.CountCalls(Call::kClose));
+  EXPECT_EQ(0, service.CountCalls(Call::kDisconnect));
+  EXPECT_EQ(0, service.CountCalls(Call::kReadSoftButtons)) << "no buttons without a device";
+  output.Update(clock.Now());
+  EXPECT_EQ(0, service.CountCalls(Call::kConnect));
+  EXPECT_EQ(1, service.CountCalls(Call::kOpen));
+  EXPECT_TRUE(output.IsOpened());
+}
+
+TEST_F(LcdDeviceOutputTest, BrokenConnectionIsMadeAgain) {
+  Open();
+  service.QueueStatus(Call::kUpdateBitmap, kLcdBrokenConnection);
+  Cycle();
+  EXPECT_EQ(1, service.CountCalls(Call::kClose));
+  EXPECT_EQ(1, service.CountCalls(Call::kDisconnect));
+  EXPECT_EQ(0, service.OpenConnectionCount());
+  output.Update(clock.Now());
+  EXPECT_EQ(1, service.CountCalls(Call::kConnect));
+  EXPECT_TRUE(output.IsOpened());
+}
+
+TEST_F(LcdDeviceOutputTest, FailedButtonReadReportsHeldButtonsReleased) {
+  service.SetButtons(1);
+  Open();
+  Cycle();
+  service.QueueStatus(Call::kReadSoftButtons, kLcdDeviceNotConnected);
+  screen.events.clear();
+  Cycle();
+  EXPECT_EQ(std::vector<std::string>{"up 1"}, screen.events);
+  EXPECT_FALSE(output.IsOpened());
+}
+
+TEST_F(LcdDeviceOutputTest, EveryOpenSendsTheStoredForegroundFlag) {
+  output.SetAsForeground(1);
+  EXPECT_EQ(0, service.CountCalls(Call::kSetAsForeground)) << "stored until a device opens";
+  ASSERT_EQ(S_OK, output.Initialize(nullptr));
+  output.AddScreen(&screen);
+  output.LockScreen(&screen);
+  output.Update(clock.Now());
+  service.QueueStatus(Call::kUpdateBitmap, kLcdDeviceNotConnected);
+  Cycle();
+  output.Update(clock.Now());
+  ASSERT_EQ(2, service.CountCalls(Call::kSetAsForeground)) << service.Transcript();
+  EXPECT_EQ(1u, service.LastCall(Call::kSetAsForeground)->foreground);
+}
+
+TEST_F(LcdDeviceOutputTest, ForegroundDefaultsToZeroAtOpen) {
+  ASSERT_EQ(S_OK, output.Initialize(nullptr));
+  output.Update(clock.Now());
+  const auto* foreground = service.LastCall(Call::kSetAsForeground);
+  ASSERT_NE(nullptr, foreground);
+  EXPECT_EQ(0u, foreground->foreground);
+}
+
+}  // namespace
