@@ -35,6 +35,7 @@ class LcdProgressBar : public LcdControl {
 
   static float ScaleValue(float fromMinimum, float fromMaximum, float toMinimum, float toMaximum,
                           float value);
+  // Truncated toward zero; an empty from-range, which maps to no number, gives 0.
   static int ScaleValue(int fromMinimum, int fromMaximum, int toMinimum, int toMaximum, int value);
 
  private:
