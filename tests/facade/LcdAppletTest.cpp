@@ -1,0 +1,148 @@
+// The applet facade over the scripted service: pages, the first update, buttons, failures.
+#include "facade/LcdApplet.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "lcdsvc/LcdScriptedService.h"
+#include "tests/support/LitPixels.h"
+#include "tests/support/TestClock.h"
+
+namespace {
+
+using Call = LcdScriptedService::Call;
+
+class LcdAppletTest : public ::testing::Test {
+ protected:
+  void SetUp() override { service.Install(); }
+  HRESULT Initialize(LcdApplet& a, const wchar_t* name = L"Test applet") {
+    return a.Initialize(name, FALSE, FALSE, nullptr, 160, 43);
+  }
+  // Updates with the soft buttons in the given state.
+  void UpdateWith(uint32_t buttons) {
+    service.SetButtons(buttons);
+    applet.Update();
+  }
+
+  TestClock clock;
+  LcdScriptedService service;
+  LcdApplet applet;
+};
+
+TEST_F(LcdAppletTest, UninitializedAppletDoesNothing) {
+  applet.Update();
+  applet.Update();
+  EXPECT_TRUE(service.Calls().empty()) << service.Transcript();
+  EXPECT_EQ(0, applet.GetPageCount());
+  EXPECT_EQ(0u, applet.AddTextControl(1, 0, 0, 80));
+}
+
+TEST_F(LcdAppletTest, FirstUpdateConnectsUnderTheDisplayNameAndShowsPageZero) {
+  ASSERT_EQ(S_OK, Initialize(applet, L"ZELQUA Mod by Tob_Wrenly"));
+  EXPECT_EQ(1, applet.GetPageCount());
+  EXPECT_EQ(0, service.CountCalls(Call::kConnect));
+  applet.Update();
+  const auto* connect = service.LastCall(Call::kConnect);
+  ASSERT_NE(nullptr, connect);
+  EXPECT_EQ(L"ZELQUA Mod by Tob_Wrenly", connect->displayName);
+  EXPECT_TRUE(applet.IsOpened());
+  ASSERT_EQ(1, service.CountCalls(Call::kUpdateBitmap));
+  EXPECT_EQ(128u, service.LastCall(Call::kUpdateBitmap)->priority);
+}
+
+TEST_F(LcdAppletTest, SecondInitializeFails) {
+  ASSERT_EQ(S_OK, Initialize(applet));
+  EXPECT_EQ(E_FAIL, Initialize(applet));
+  EXPECT_EQ(1, applet.GetPageCount());
+}
+
+TEST_F(LcdAppletTest, LibraryThatCannotStartFailsInitialize) {
+  service.QueueStatus(Call::kInit, kLcdBadAddress);
+  EXPECT_EQ(E_FAIL, Initialize(applet));
+  EXPECT_EQ(1, applet.GetPageCount()) << "page 0 stays";
+}
+
+TEST_F(LcdAppletTest, LongDisplayNameIsCutToFit) {
+  const std::wstring name(300, L'n');
+  ASSERT_EQ(S_OK, Initialize(applet, name.c_str()));
+  applet.Update();
+  const auto* connect = service.LastCall(Call::kConnect);
+  ASSERT_NE(nullptr, connect);
+  EXPECT_EQ(std::wstring(259, L'n'), connect->displayName);
+}
+
+TEST_F(LcdAppletTest, PageShownBeforeTheFirstUpdateIsTheOneShown) {
+  ASSERT_EQ(S_OK, Initialize(applet));
+  EXPECT_EQ(2, applet.AddPage());
+  ASSERT_EQ(1, applet.SelectPage(1));
+  const LcdControlHandle bar = applet.AddProgressBar(1);
+  applet.SetProgressPos(bar, 100.0f);
+  ASSERT_EQ(1, applet.ShowPage(1));
+  applet.Update();
+  const DeviceBitmap* sent = service.LastBitmap();
+  ASSERT_NE(nullptr, sent);
+  EXPECT_EQ(160 * 5, CountLitPixels(*sent)) << "page 1 holds the full bar";
+}
+
+TEST_F(LcdAppletTest, ButtonHistoryFollowsTheUpdates) {
+  ASSERT_EQ(S_OK, Initialize(applet));
+  applet.Update();
+  const struct {
+    uint32_t buttons;
+    BOOL pressed, triggered, released;
+  } steps[] = {
+      {1, 1, 1, 0}, {1, 1, 0, 0}, {1, 1, 0, 0}, {0, 0, 0, 1}, {0, 0, 0, 0},
+  };
+  int n = 0;
+  for (const auto& step : steps) {
+    UpdateWith(step.buttons);
+    SCOPED_TRACE(testing::Message() << "update " << ++n);
+    EXPECT_EQ(step.pressed, applet.IsButtonPressed(0));
+    EXPECT_EQ(step.triggered, applet.IsButtonTriggered(0));
+    EXPECT_EQ(step.released, applet.IsButtonReleased(0));
+  }
+}
+
+TEST_F(LcdAppletTest, ButtonEventsOfSeveralButtonsAtOnceAreIgnored) {
+  applet.OnSoftButtonDown(3);
+  applet.OnSoftButtonDown(16);
+  for (int i = 0; i < 4; ++i) EXPECT_FALSE(applet.IsButtonPressed(i));
+  applet.OnSoftButtonDown(8);
+  EXPECT_TRUE(applet.IsButtonPressed(3));
+  EXPECT_FALSE(applet.IsButtonPressed(4));
+  EXPECT_FALSE(applet.IsButtonPressed(-1));
+}
+
+TEST_F(LcdAppletTest, PageIndexesAreChecked) {
+  ASSERT_EQ(S_OK, Initialize(applet));
+  EXPECT_EQ(0, applet.SelectPage(1));
+  EXPECT_EQ(0, applet.ShowPage(-1));
+  EXPECT_EQ(-1, applet.RemovePage(1));
+  EXPECT_EQ(1, applet.AddPages(0));
+  EXPECT_EQ(1, applet.AddPages(-2));
+  EXPECT_EQ(3, applet.AddPages(2));
+}
+
+TEST_F(LcdAppletTest, RemovingTheLastPageLeavesNoCurrentPage) {
+  ASSERT_EQ(S_OK, Initialize(applet));
+  const LcdControlHandle text = applet.AddTextControl(1, 0, 0, 80);
+  ASSERT_NE(0u, text);
+  EXPECT_EQ(0, applet.RemovePage(0));
+  EXPECT_EQ(0u, applet.AddTextControl(1, 0, 0, 80));
+  EXPECT_EQ(E_FAIL, applet.SetText(text, L"x"));
+  EXPECT_EQ(E_FAIL, applet.SetOrigin(text, 0, 0));
+}
+
+TEST_F(LcdAppletTest, AppletWhoseFirstUpdateFailsStaysDead) {
+  service.QueueStatus(Call::kInit, kLcdBadAddress, 2);
+  EXPECT_EQ(E_FAIL, Initialize(applet));
+  applet.Update();
+  service.ClearCalls();
+  applet.Update();
+  applet.Update();
+  EXPECT_TRUE(service.Calls().empty()) << service.Transcript();
+  EXPECT_FALSE(applet.IsOpened());
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+// The facade page: the controls it makes with the facade's defaults, and edits by handle.
+#include "facade/LcdPage.h"
+
+#include <gtest/gtest.h>
+
+#include "controls/LcdBitmapControl.h"
+#include "controls/LcdProgressBar.h"
+#include "facade/LcdApplet.h"
+#include "tests/support/TestBitmaps.h"
+#include "text/LcdStreamingText.h"
+#include "text/LcdTextControl.h"
+
+namespace {
+
+class LcdPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override { page.Initialize(); }
+
+  template <typename Control>
+  Control& ControlOf(LcdControlHandle handle) {
+    LcdControl* control = page.FindControl(handle);
+    EXPECT_NE(nullptr, control);
+    return *static_cast<Control*>(control);
+  }
+
+  LcdApplet owner;
+  LcdPage page{&owner, 160, 43};
+};
+
+LOGFONTW FontOf(LcdTextControl& text) {
+  LOGFONTW font{};
+  GetObjectW(text.GetFont(), sizeof font, &font);
+  return font;
+}
+
+TEST_F(LcdPageTest, SmallStaticTextHasTheFacadeDefaults) {
+  auto& text = ControlOf<LcdTextControl>(page.AddTextControl(1, 0, 0, 80));
+  EXPECT_EQ(80, text.GetWidth());
+  EXPECT_EQ(12, text.GetHeight());
+  EXPECT_EQ(0, text.GetOrigin().x);
+  EXPECT_EQ(0, text.GetOrigin().y);
+  EXPECT_STREQ(L" ", text.GetText());
+  EXPECT_EQ(0, text.GetContentOffset().x);
+  EXPECT_EQ(-3, text.GetContentOffset().y);
+  EXPECT_EQ(kLcdStaticText, text.GetControlType());
+  EXPECT_EQ(OPAQUE, text.GetBackgroundMode());
+  const LOGFONTW font = FontOf(text);
+  EXPECT_STREQ(L"Microsoft Sans Serif", font.lfFaceName);
+  EXPECT_EQ(-9, font.lfHeight);
+}
+
+TEST_F(LcdPageTest, SizeAndLinesChooseTheGeometry) {
+  const struct {
+    int kind, size, lines;
+    int height, offset, lfHeight, weight;
+  } cases[] = {
+      {1, 0, 1, 12, -3, -9, FW_NORMAL},  {1, 1, 3, 39, -2, -11, FW_NORMAL},
+      {1, 2, 2, 40, -4, -16, FW_BOLD},   {1, 9, 3, 13, -2, -11, FW_NORMAL},
+      {0, 0, 3, 12, -3, 0, 0},           {0, 2, 1, 20, -4, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << c.kind << " size " << c.size << " lines " << c.lines);
+    LcdControl* control = page.FindControl(page.AddTextControl(c.kind, c.size, 0, 100, c.lines));
+    ASSERT_NE(nullptr, control);
+    EXPECT_EQ(100, control->GetWidth());
+    EXPECT_EQ(c.height, control->GetHeight());
+    EXPECT_EQ(c.offset, control->GetContentOffset().y);
+    EXPECT_EQ(c.kind, control->GetControlType());
+    if (c.kind == 1) {
+      const LOGFONTW font = FontOf(*static_cast<LcdTextControl*>(control));
+      EXPECT_EQ(c.lfHeight, font.lfHeight);
+      if (c.weight == FW_BOLD) {
+        EXPECT_EQ(FW_BOLD, font.lfWeight);
+      }
+    }
+  }
+}
+
+TEST_F(LcdPageTest, UnknownKindMakesNothing) {
+  EXPECT_EQ(0u, page.AddTextControl(2, 0, 0, 80));
+  EXPECT_EQ(0u, page.AddTextControl(-1, 0, 0, 80, 2));
+}
+
+TEST_F(LcdPageTest, SeveralLinesTurnWordWrapOn) {
+  const wchar_t kText[] = L"one two three four five six seven";
+  const LcdControlHandle wrapped = page.AddTextControl(1, 1, 0, 60, 3);
+  const LcdControlHandle single = page.AddTextControl(1, 1, 0, 60, 1);
+  page.SetText(wrapped, kText);
+  page.SetText(single, kText);
+  page.SetExpiration(LcdScreen::kNeverExpires);
+  page.Draw();
+  auto& w = ControlOf<LcdTextControl>(wrapped);
+  auto& s = ControlOf<LcdTextControl>(single);
+  EXPECT_GT(w.GetSingleLineExtent().cy, s.GetSingleLineExtent().cy);
+  EXPECT_LE(w.GetSingleLineExtent().cx, 60);
+  EXPECT_GT(s.GetSingleLineExtent().cx, 60);
+}
+
+TEST_F(LcdPageTest, EditsCheckTheControlType) {
+  const LcdControlHandle text = page.AddTextControl(1, 0, 0, 80);
+  const LcdControlHandle stream = page.AddTextControl(0, 0, 0, 80);
+  const LcdControlHandle bar = page.AddProgressBar(1);
+  EXPECT_EQ(S_OK, page.SetText(text, L"Mach:"));
+  EXPECT_STREQ(L"Mach:", ControlOf<LcdTextControl>(text).GetText());
+  EXPECT_EQ(S_OK, page.SetText(stream, L"streaming"));
+  EXPECT_EQ(E_FAIL, page.SetText(bar, L"x"));
+  EXPECT_EQ(E_FAIL, page.SetProgressPos(text, 5.0f));
+  EXPECT_EQ(E_FAIL, page.SetProgressSize(text, 5, 5));
+  EXPECT_EQ(S_OK, page.SetProgressPos(bar, 150.0f));
+  EXPECT_EQ(100.0f, ControlOf<LcdProgressBar>(bar).GetPos());
+  EXPECT_EQ(S_OK, page.SetProgressSize(bar, 50, 7));
+  EXPECT_EQ(50, ControlOf<LcdProgressBar>(bar).GetWidth());
+}
+
+TEST_F(LcdPageTest, HandlesOfAnotherPageAreNotFound) {
+  LcdPage second(&owner, 160, 43);
+  second.Initialize();
+  const LcdControlHandle foreign = second.AddTextControl(1, 0, 0, 80);
+  EXPECT_EQ(nullptr, page.FindControl(foreign));
+  EXPECT_EQ(nullptr, page.FindControl(0));
+  EXPECT_EQ(E_FAIL, page.SetText(foreign, L"x"));
+  EXPECT_EQ(E_FAIL, page.SetOrigin(foreign, 1, 2));
+  EXPECT_EQ(E_FAIL, page.SetVisible(foreign, FALSE));
+  EXPECT_EQ(E_FAIL, page.SetProgressPos(foreign, 1.0f));
+}
+
+TEST_F(LcdPageTest, OriginAndVisibilityWorkOnAnyControl) {
+  const LcdControlHandle bar = page.AddProgressBar(0);
+  EXPECT_EQ(S_OK, page.SetOrigin(bar, 4, 30));
+  EXPECT_EQ(S_OK, page.SetVisible(bar, FALSE));
+  LcdControl& control = ControlOf<LcdControl>(bar);
+  EXPECT_EQ(4, control.GetOrigin().x);
+  EXPECT_EQ(30, control.GetOrigin().y);
+  EXPECT_FALSE(control.IsVisible());
+}
+
+TEST_F(LcdPageTest, ProgressBarIsAsWideAsThePageInTheMappedStyle) {
+  auto& bar = ControlOf<LcdProgressBar>(page.AddProgressBar(0));
+  EXPECT_EQ(160, bar.GetWidth());
+  EXPECT_EQ(5, bar.GetHeight());
+  EXPECT_EQ(0, bar.GetRange().minimum);
+  EXPECT_EQ(100, bar.GetRange().maximum);
+  EXPECT_EQ(0.0f, bar.GetPos());
+  EXPECT_EQ(kLcdProgressBar, bar.GetControlType());
+}
+
+TEST_F(LcdPageTest, BitmapNeedsABitmapControlAndTakesTheBitmapsSize) {
+  HBITMAP bitmap = MakeTestBitmap(24, 10, [](int, int) { return true; });
+  const LcdControlHandle control = page.AddBitmapControl();
+  const LcdControlHandle text = page.AddTextControl(1, 0, 0, 80);
+  LcdPage second(&owner, 160, 43);
+  const LcdControlHandle foreign = second.AddBitmapControl();
+
+  EXPECT_EQ(E_FAIL, page.SetBitmap(control, nullptr));
+  EXPECT_EQ(E_FAIL, page.SetBitmap(foreign, bitmap)) << "not on this page";
+  EXPECT_EQ(E_FAIL, page.SetBitmap(text, bitmap)) << "not a bitmap control";
+  EXPECT_EQ(kLcdOtherControl, ControlOf<LcdControl>(control).GetControlType());
+  EXPECT_EQ(0, ControlOf<LcdControl>(control).GetWidth());
+
+  EXPECT_EQ(S_OK, page.SetBitmap(control, bitmap));
+  EXPECT_EQ(24, ControlOf<LcdControl>(control).GetWidth());
+  EXPECT_EQ(10, ControlOf<LcdControl>(control).GetHeight());
+  DeleteObject(bitmap);
+}
+
+TEST_F(LcdPageTest, SoftButtonEventsReachTheOwner) {
+  page.OnSoftButtonDown(2);
+  EXPECT_TRUE(owner.IsButtonPressed(1));
+  page.OnSoftButtonUp(2);
+  EXPECT_FALSE(owner.IsButtonPressed(1));
+}
+
+}  // namespace
