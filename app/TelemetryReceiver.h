@@ -20,6 +20,8 @@ class TelemetryReceiver {
   // Blocks for one datagram and decodes it; false when the receive failed (the record is kept).
   bool ReceiveNext();
   const TelemetryRecord& GetRecord() const { return record_; }
+  // False when the socket could not be made or bound, so every receive fails at once.
+  bool IsOpen() const { return socket_ != kInvalidSocket; }
 
  private:
   SocketHandle socket_ = kInvalidSocket;

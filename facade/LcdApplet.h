@@ -8,7 +8,7 @@
 #include "facade/LcdPage.h"
 #include "output/LcdDeviceOutput.h"
 
-class LcdApplet {
+class LcdApplet final {
  public:
   // What the service may call back when the user asks to configure the applet.
   struct ConfigureContext {
