@@ -131,6 +131,9 @@ const Case kCases[] = {
     // Just below the midpoint between two floats, where rounding first to double goes wrong.
     {"correctly rounded", kStart + "asl=1.00000017881393432617187499;agl=0.1;mbr=16777217", 3,
      {{"asl", 0x1.000002p0f}, {"agl", 0.1f}, {"mbr", 16777216}}},
+    // Short enough for a double, whose nearest value is that midpoint.
+    {"near a midpoint", kStart + "asl=1.0000001788139343;agl=1.0000001788139344", 2,
+     {{"asl", 0x1.000002p0f}, {"agl", 0x1.000004p0f}}},
     {"midpoint rounds to even", kStart + "asl=1.000000178813934326171875", 1, {{"asl", 0x1.000004p0f}}},
     {"many digits", kStart + "asl=" + std::string(500, '0') + "1." + std::string(500, '0') + "1", 1,
      {{"asl", 1}}},
@@ -257,6 +260,23 @@ TEST(DecodeDatagram, LaterDatagramKeepsFieldsItDoesNotReach) {
     } else {
       EXPECT_STREQ(record.*field.text, first.*field.text) << field.key;
     }
+  }
+}
+
+TEST(DecodeDatagram, NumberReadsTheSameBeforeASeparatorAndAtTheEnd) {
+  // A number between two ';' is read by the fast path where it has its form, one at the end of
+  // the text always by the general rule; both must give the same float.
+  const char* numbers[] = {"0",         "-0",        "7",           "1523.456787",
+                           "-2.540000", "0.000001",  "999999.999999", "16777217",
+                           "123456.78901234", "12345678901234", "123456789012345",
+                           "1234567890123456", "1.0000001788139343", "1.0000001788139344",
+                           "0.1",       "5.",        ".5",          "-.25",
+                           "12345678.5", "1e5",      "00000000000042.5", "3.4028235e38"};
+  for (const char* number : numbers) {
+    TelemetryRecord between, atEnd;
+    ASSERT_EQ(DecodeDatagram((kStart + "asl=" + number + ";agl=1").c_str(), between), 2) << number;
+    ASSERT_EQ(DecodeDatagram((kStart + "asl=" + number).c_str(), atEnd), 1) << number;
+    EXPECT_EQ(Bits(between.asl), Bits(atEnd.asl)) << number;
   }
 }
 

@@ -50,15 +50,14 @@ class TestSocket {
 bool ReceiveWithin(TelemetryReceiver& receiver, std::chrono::seconds limit = std::chrono::seconds(10)) {
   std::promise<bool> done;
   std::future<bool> result = done.get_future();
-  std::thread([&receiver, promise = std::move(done)]() mutable {
-    promise.set_value(receiver.ReceiveNext());
-  }).detach();
+  std::thread worker([&receiver, &done] { done.set_value(receiver.ReceiveNext()); });
   if (result.wait_for(limit) != std::future_status::ready) {
     std::fprintf(stderr, "ReceiveNext still blocked after %lld s\n",
                  static_cast<long long>(limit.count()));
     std::fflush(stderr);
     std::_Exit(1);
   }
+  worker.join();
   return result.get();
 }
 
