@@ -1,0 +1,165 @@
+// Starting and ending the emulator program from a test, natively or from under Wine.
+#include "tests/tools/EmulatorProcess.h"
+
+#include <chrono>
+#include <thread>
+
+#include "lcdsvc/SocketApi.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
+#endif
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kPatience = std::chrono::seconds(10);
+constexpr int kLifetimeSeconds = 240;
+
+uint16_t FreePort() {
+  StartSockets();
+  SocketHandle s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  SocketLength length = sizeof address;
+  getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+  CloseSocket(s);
+  return ntohs(address.sin_port);
+}
+
+bool IsLastLine(const std::string& answer) {
+  const size_t start = answer.rfind('\n', answer.size() - 2);
+  const std::string last = answer.substr(start == std::string::npos ? 0 : start + 1);
+  return last == "ok\n" || last.rfind("error", 0) == 0;
+}
+
+#ifdef _WIN32
+// A native program started from under Wine inherits Wine's own output; the shell sends it away.
+long long Spawn(const std::vector<std::string>& args) {
+  std::string command = "/bin/sh -c \"exec \\\"$0\\\" \\\"$@\\\" </dev/null >/dev/null 2>&1\"";
+  for (const std::string& a : args) command += " \"" + a + "\"";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &process)) {
+    return -1;
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  // Wine hands out no usable id for a native process; it is ended through its control port.
+  return 1;
+}
+#else
+long long Spawn(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+#endif
+
+}  // namespace
+
+std::string EmulatorProcess::ProgramPath() { return FLIGHTLCD_EMULATOR_PATH; }
+
+EmulatorProcess::EmulatorProcess() : servicePort_(FreePort()), controlPort_(FreePort()) {}
+
+EmulatorProcess::~EmulatorProcess() { Stop(); }
+
+bool EmulatorProcess::Start(const std::vector<std::string>& extraArgs) {
+  std::vector<std::string> args = {ProgramPath(), "--no-view", "--port", std::to_string(servicePort_),
+                                   "--control-port", std::to_string(controlPort_), "--lifetime",
+                                   std::to_string(kLifetimeSeconds)};
+  args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+  pid_ = Spawn(args);
+  return pid_ > 0 && WaitUntilAnswering(true);
+}
+
+void EmulatorProcess::Stop() {
+  if (pid_ <= 0) return;
+  Control("quit");
+  WaitUntilAnswering(false);
+#ifndef _WIN32
+  const auto end = Clock::now() + kPatience;
+  while (waitpid(static_cast<pid_t>(pid_), nullptr, WNOHANG) == 0) {
+    if (Clock::now() > end) {
+      kill(static_cast<pid_t>(pid_), SIGKILL);
+      waitpid(static_cast<pid_t>(pid_), nullptr, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+#endif
+  pid_ = -1;
+}
+
+void EmulatorProcess::Kill() {
+#ifdef _WIN32
+  Stop();
+#else
+  if (pid_ <= 0) return;
+  kill(static_cast<pid_t>(pid_), SIGKILL);
+  waitpid(static_cast<pid_t>(pid_), nullptr, 0);
+  pid_ = -1;
+#endif
+}
+
+#ifndef _WIN32
+int EmulatorProcess::StopWithSignal(int signal) {
+  if (pid_ <= 0) return -1;
+  kill(static_cast<pid_t>(pid_), signal);
+  int status = 0;
+  waitpid(static_cast<pid_t>(pid_), &status, 0);
+  pid_ = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+#endif
+
+std::string EmulatorProcess::Control(const std::string& command) const {
+  SocketHandle s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(controlPort_);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string answer;
+  if (connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+    const std::string line = command + "\n";
+    SendBytes(s, line.data(), static_cast<int>(line.size()));
+    const auto end = Clock::now() + kPatience;
+    while (!(answer.size() > 1 && answer.back() == '\n' && IsLastLine(answer)) && Clock::now() < end) {
+      pollfd entry{s, POLLIN, 0};
+      if (PollSockets(&entry, 1, 100) <= 0) continue;
+      char chunk[4096];
+      const int n = ReceiveBytes(s, chunk, sizeof chunk);
+      if (n <= 0) break;
+      answer.append(chunk, static_cast<size_t>(n));
+    }
+  }
+  CloseSocket(s);
+  return answer;
+}
+
+bool EmulatorProcess::WaitUntilAnswering(bool answering) const {
+  const auto end = Clock::now() + kPatience;
+  while (Clock::now() < end) {
+    if ((Control("state").rfind("plugged=", 0) == 0) == answering) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}

@@ -1,0 +1,43 @@
+// The emulator program started by a test on free loopback ports, headless, and its control
+// interface.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class EmulatorProcess {
+ public:
+  // The path of the native emulator program, from the build.
+  static std::string ProgramPath();
+
+  EmulatorProcess();
+  ~EmulatorProcess();
+  EmulatorProcess(const EmulatorProcess&) = delete;
+  EmulatorProcess& operator=(const EmulatorProcess&) = delete;
+
+  // Starts it with --no-view and a lifetime as a safety net, on this object's ports (the same
+  // ones again after Stop); true once its control interface answers.
+  bool Start(const std::vector<std::string>& extraArgs = {});
+  // Asks it to quit and waits until it has.
+  void Stop();
+  // Ends it at once without asking (natively SIGKILL; under Wine it is asked to quit, since a
+  // Windows process cannot signal a native one).
+  void Kill();
+#ifndef _WIN32
+  // Sends the signal and waits for the end; the exit status, or -1 when it did not exit.
+  int StopWithSignal(int signal);
+#endif
+
+  uint16_t ServicePort() const { return servicePort_; }
+  uint16_t ControlPort() const { return controlPort_; }
+  // Sends one control command; the answer up to its "ok" or "error" line, or "" when none came.
+  std::string Control(const std::string& command) const;
+
+ private:
+  bool WaitUntilAnswering(bool answering) const;
+
+  uint16_t servicePort_ = 0;
+  uint16_t controlPort_ = 0;
+  long long pid_ = -1;
+};

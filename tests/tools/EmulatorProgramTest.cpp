@@ -1,0 +1,125 @@
+// The emulator and demo programs as a user runs them: options, signals, a taken port, snapshots.
+#include "lcdsvc/LcdSvc.h"
+#include "lcdsvc/SocketApi.h"
+#include "tests/lcdsvc/TestEnvironment.h"
+#include "tests/tools/EmulatorProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+
+namespace {
+
+struct CommandRun {
+  std::string output;
+  int exitCode = -1;
+};
+
+// Runs a shell command, its standard input from /dev/null, and collects what it prints.
+CommandRun RunCommand(const std::string& command) {
+  CommandRun run;
+  FILE* pipe = popen((command + " </dev/null 2>&1").c_str(), "r");
+  if (!pipe) return run;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
+  const int status = pclose(pipe);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+std::string Emulator() { return EmulatorProcess::ProgramPath(); }
+
+TEST(EmulatorProgram, HelpAndBadOptions) {
+  CommandRun help = RunCommand(Emulator() + " --help");
+  EXPECT_EQ(0, help.exitCode);
+  EXPECT_NE(std::string::npos, help.output.find("--snapshot-dir DIR"));
+  CommandRun bad = RunCommand(Emulator() + " --frobnicate");
+  EXPECT_EQ(2, bad.exitCode);
+  EXPECT_NE(std::string::npos, bad.output.find("lcd-emulator: unknown option --frobnicate"));
+}
+
+TEST(EmulatorProgram, ATakenPortIsAClearError) {
+  SocketHandle holder = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(0, bind(holder, reinterpret_cast<const sockaddr*>(&address), sizeof address));
+  ASSERT_EQ(0, listen(holder, 1));
+  SocketLength length = sizeof address;
+  getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length);
+  const std::string port = std::to_string(ntohs(address.sin_port));
+  CommandRun run = RunCommand(Emulator() + " --no-view --lifetime 5 --control-port 0 --port " + port);
+  EXPECT_EQ(1, run.exitCode);
+  EXPECT_EQ("lcd-emulator: service: port " + port + " is already in use\n", run.output);
+  run = RunCommand(Emulator() + " --no-view --lifetime 5 --port 0 --control-port " + port);
+  EXPECT_EQ(1, run.exitCode);
+  EXPECT_EQ("lcd-emulator: control interface: port " + port + " is already in use\n", run.output);
+  CloseSocket(holder);
+}
+
+TEST(EmulatorProgram, EndsCleanlyOnASignal) {
+  for (int signal : {SIGINT, SIGTERM}) {
+    EmulatorProcess emulator;
+    ASSERT_TRUE(emulator.Start());
+    EXPECT_EQ(0, emulator.StopWithSignal(signal)) << signal;
+  }
+}
+
+TEST(EmulatorProgram, WritesSnapshots) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("lcd-snapshots-" + std::to_string(getpid()));
+  std::filesystem::remove_all(dir);
+  EmulatorProcess emulator;
+  ASSERT_TRUE(emulator.Start({"--snapshot-dir", dir.string(), "--every-frame"}));
+  SetServicePort(emulator.ServicePort());
+  ASSERT_EQ(kLcdSuccess, LcdSvcInit());
+  LcdConnectContext connect{L"snap", 0, 0, nullptr, nullptr, -1};
+  ASSERT_EQ(kLcdSuccess, LcdSvcConnectW(&connect));
+  LcdOpenContext open{connect.connection, 0, nullptr, nullptr, -1};
+  ASSERT_EQ(kLcdSuccess, LcdSvcOpen(&open));
+  DeviceBitmap image{};
+  image.format = kDeviceBitmapFormat;
+  for (uint8_t lit : {255, 255, 0, 255}) {  // three new pictures: the repeated one is no new one
+    image.pixels[0] = lit;
+    ASSERT_EQ(kLcdSuccess, LcdSvcUpdateBitmap(open.device, &image, 128));
+  }
+  const std::string answer = emulator.Control("snapshot");
+  ASSERT_EQ(0u, answer.find("path ")) << answer;
+  const std::string path = answer.substr(5, answer.find('\n') - 5);
+  std::ifstream png(path, std::ios::binary);
+  char signature[8] = {};
+  png.read(signature, sizeof signature);
+  EXPECT_EQ(std::string("\x89PNG\r\n\x1a\n", 8), std::string(signature, 8));
+  EXPECT_EQ(dir / "lcd-000004.png", std::filesystem::path(path));
+  LcdSvcDeInit();
+  emulator.Stop();
+  std::filesystem::remove_all(dir);
+}
+
+TEST(DemoClient, SendsFramesAndPrintsTheButtonsItReads) {
+  EmulatorProcess emulator;
+  ASSERT_TRUE(emulator.Start());
+  emulator.Control("press 0");
+  const CommandRun run = RunCommand("LCDSVC_ADDRESS=127.0.0.1:" + std::to_string(emulator.ServicePort()) +
+                             " " FLIGHTLCD_DEMO_CLIENT_PATH " --frames 15 --interval 5");
+  EXPECT_EQ(0, run.exitCode);
+  EXPECT_NE(std::string::npos, run.output.find("lcd-demo-client: connect -> 0\n")) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("lcd-demo-client: open -> 0\n")) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("lcd-demo-client: frame 1, buttons 0x1\n")) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("lcd-demo-client: 15 frames sent\n")) << run.output;
+}
+
+TEST(DemoClient, WaitsForTheService) {
+  EmulatorProcess emulator;  // not started: nothing listens on its port
+  const CommandRun run = RunCommand("LCDSVC_ADDRESS=127.0.0.1:" + std::to_string(emulator.ServicePort()) +
+                             " timeout --preserve-status -s INT 2 " FLIGHTLCD_DEMO_CLIENT_PATH);
+  EXPECT_EQ(0, run.exitCode);
+  EXPECT_EQ("lcd-demo-client: connect -> 1225\nlcd-demo-client: 0 frames sent\n", run.output);
+}
+
+}  // namespace
