@@ -1,0 +1,138 @@
+// The applet's labels and values in the facade's text geometry: legible, nothing cut off.
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "output/LcdScreen.h"
+#include "tests/support/FramePng.h"
+#include "tests/support/FrameText.h"
+#include "tests/support/LitPixels.h"
+#include "tests/support/TestCanvas.h"
+#include "text/LcdTextControl.h"
+
+namespace {
+
+// The facade's three text sizes: font and box height, and how far the content is lifted.
+struct TextSize {
+  int points;
+  int weight;
+  int height;
+  int lift;
+};
+constexpr TextSize kSmall = {7, 0, 12, 3};
+constexpr TextSize kMedium = {8, 0, 13, 2};
+constexpr TextSize kLarge = {12, 700, 20, 4};
+
+const wchar_t* const kTexts[] = {L"Vitesse:", L"Altitude:", L"Cap:",  L"Mach:",
+                                 L"Reservoir:", L"Moteur  GAUCHE      DROIT",
+                                 L"RPM:",     L"Temp:",     L"1234r", L"0.850",
+                                 L"WARN",     L"-90",       L"360",   L"-1234"};
+
+// Configured in the order in which the facade makes a one-line static text.
+void MakeStaticText(LcdTextControl& control, const TextSize& size, int width) {
+  control.Initialize();
+  control.SetOrigin(0, 0);
+  control.SetFontFaceName(L"Microsoft Sans Serif");
+  control.SetAlignment(DT_LEFT);
+  control.SetBackgroundMode(OPAQUE);
+  control.SetText(L" ");
+  if (size.weight) control.SetFontWeight(size.weight);
+  control.SetSize(width, size.height);
+  control.SetFontPointSize(size.points);
+  control.SetContentOffset(0, -size.lift);
+  control.SetControlType(1);
+}
+
+// The text as the facade shows it at (0, top), and the same text drawn at the same place with
+// no clip and a box tall enough for any glyph.
+void DrawBoth(const TextSize& size, const wchar_t* text, int top, DeviceBitmap& shown,
+              DeviceBitmap& whole) {
+  LcdTextControl control;
+  MakeStaticText(control, size, kLcdWidth);
+  control.SetOrigin(0, top);
+  control.SetText(text);
+  {
+    TestCanvas target;
+    target.Draw(control);
+    shown = target.Frame();
+  }
+  control.SetSize(kLcdWidth, kLcdHeight);
+  TestCanvas target;
+  SetViewportOrgEx(target.Dc(), 0, top - size.lift, nullptr);
+  control.OnDraw(target.Canvas());
+  SetViewportOrgEx(target.Dc(), 0, 0, nullptr);
+  whole = target.Frame();
+}
+
+std::string Narrow(const wchar_t* text) { return std::string(text, text + wcslen(text)); }
+
+TEST(LabelFont, NoGlyphIsCutByTheFacadeGeometry) {
+  for (const TextSize& size : {kSmall, kMedium, kLarge}) {
+    for (const wchar_t* text : kTexts) {
+      DeviceBitmap shown, whole;
+      DrawBoth(size, text, 10, shown, whole);
+      const int lit = CountLitPixels(whole);
+      EXPECT_GT(lit, 3 * static_cast<int>(wcslen(text)))
+          << size.points << " pt \"" << Narrow(text) << "\" hardly shows:\n"
+          << FrameText(whole);
+      int lost = 0;
+      for (int i = 0; i < kLcdPixelCount; ++i) {
+        lost += IsLitPixel(whole.pixels[i]) && !IsLitPixel(shown.pixels[i]);
+      }
+      EXPECT_EQ(lost, 0) << size.points << " pt \"" << Narrow(text) << "\" loses pixels; whole:\n"
+                         << FrameText(whole) << "shown:\n"
+                         << FrameText(shown);
+    }
+  }
+}
+
+// Sheets of every text at every size, two columns of 80 pixels, for looking at.
+TEST(LabelFont, PicturesOfEverySize) {
+  for (const TextSize& size : {kSmall, kMedium, kLarge}) {
+    const int rows = (kLcdHeight + 2) / (size.height + 2);
+    const int perSheet = 2 * rows;
+    const int count = static_cast<int>(std::size(kTexts));
+    for (int first = 0; first < count; first += perSheet) {
+      LcdScreen screen;
+      ASSERT_EQ(screen.Initialize(), 0);
+      std::vector<std::unique_ptr<LcdTextControl>> controls;
+      for (int i = first; i < count && i < first + perSheet; ++i) {
+        controls.push_back(std::make_unique<LcdTextControl>());
+        MakeStaticText(*controls.back(), size, 80);
+        controls.back()->SetOrigin((i - first) / rows * 80, (i - first) % rows * (size.height + 2));
+        controls.back()->SetText(kTexts[i]);
+        screen.AddControl(controls.back().get());
+      }
+      ASSERT_EQ(screen.Draw(), 0);
+      EXPECT_NE(WriteFramePng(*screen.GetDeviceBitmap(), "label-font-" +
+                                  std::to_string(size.points) + "pt-" +
+                                  std::to_string(first / perSheet)),
+                "");
+    }
+  }
+}
+
+// The applet's first page with sample values, as the facade lays it out.
+TEST(LabelFont, PictureOfThePageWithFlightValues) {
+  const struct { int x, y; const wchar_t* text; } page[] = {
+      {0, 0, L"Vitesse:"}, {38, 0, L"360"},  {62, 0, L"-12"},     {0, 16, L"Altitude:"},
+      {38, 16, L"1234r"},  {0, 32, L"Cap:"}, {38, 32, L"90"},     {80, 0, L"Mach:"},
+      {130, 0, L"0.850"},  {80, 16, L"Reservoir:"}, {130, 16, L"WARN"}, {80, 32, L" "}};
+  LcdScreen screen;
+  ASSERT_EQ(screen.Initialize(), 0);
+  std::vector<std::unique_ptr<LcdTextControl>> controls;
+  for (const auto& item : page) {
+    controls.push_back(std::make_unique<LcdTextControl>());
+    MakeStaticText(*controls.back(), kSmall, 80);
+    screen.AddControl(controls.back().get());
+    controls.back()->SetOrigin(item.x, item.y);
+    controls.back()->SetText(item.text);
+  }
+  ASSERT_EQ(screen.Draw(), 0);
+  EXPECT_NE(WriteFramePng(*screen.GetDeviceBitmap(), "page0-sample"), "");
+}
+
+}  // namespace
