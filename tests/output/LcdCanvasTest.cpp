@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 
 #include "tests/support/DcState.h"
@@ -211,42 +212,36 @@ TEST(LcdCanvas, ShutdownDuringADrawingStillDeletesTheDib) {
   EXPECT_EQ(GetObjectType(dib), 0u);
 }
 
+// A cleared canvas of the given size with the given pixels lit, as its device image.
+const DeviceBitmap& DrawPixels(LcdCanvas& canvas, int width, int height,
+                               std::initializer_list<POINT> lit) {
+  EXPECT_EQ(canvas.Initialize(width, height), S_OK);
+  canvas.BeginDraw();
+  canvas.Clear();
+  for (const POINT& p : lit) canvas.DrawPixel(p.x, p.y, 1);
+  canvas.EndDraw();
+  return *canvas.GetDeviceBitmap();
+}
+
 // Rows of a DIB are padded to 4 bytes; the image takes them row by row without the padding.
 TEST(LcdCanvas, WidthNotAMultipleOfFourIsCopiedRowByRow) {
   LcdCanvas canvas;
-  ASSERT_EQ(canvas.Initialize(13, 5), S_OK);
-  canvas.BeginDraw();
-  canvas.Clear();
-  canvas.DrawPixel(12, 0, 1);
-  canvas.DrawPixel(0, 1, 1);
-  canvas.DrawPixel(12, 4, 1);
-  canvas.EndDraw();
-  const DeviceBitmap* image = canvas.GetDeviceBitmap();
-  int lit = 0;
-  for (int i = 0; i < 13 * 5; ++i) lit += IsLitPixel(image->pixels[i]);
-  EXPECT_EQ(lit, 3);
-  EXPECT_TRUE(IsLitPixel(image->pixels[12]));
-  EXPECT_TRUE(IsLitPixel(image->pixels[13]));
-  EXPECT_TRUE(IsLitPixel(image->pixels[4 * 13 + 12]));
+  const DeviceBitmap& image = DrawPixels(canvas, 13, 5, {{12, 0}, {0, 1}, {12, 4}});
+  EXPECT_EQ(CountLitPixels(image, RECT{0, 0, 13 * 5, 1}), 3);
+  EXPECT_TRUE(IsLitPixel(image.pixels[12]));
+  EXPECT_TRUE(IsLitPixel(image.pixels[13]));
+  EXPECT_TRUE(IsLitPixel(image.pixels[4 * 13 + 12]));
 }
 
 // 161 x 43 pixels do not fit the block: it takes whole rows until its 6,880 bytes are full.
 TEST(LcdCanvas, LargerCanvasFillsTheBlockAndNoMore) {
   LcdCanvas canvas;
-  ASSERT_EQ(canvas.Initialize(161, 43), S_OK);
-  canvas.BeginDraw();
-  canvas.Clear();
-  canvas.DrawPixel(160, 0, 1);
-  canvas.DrawPixel(0, 1, 1);
-  canvas.DrawPixel(117, 42, 1);
-  canvas.DrawPixel(118, 42, 1);
-  canvas.EndDraw();
-  const DeviceBitmap* image = canvas.GetDeviceBitmap();
-  EXPECT_EQ(image->format, 1u);
-  EXPECT_TRUE(IsLitPixel(image->pixels[160]));
-  EXPECT_TRUE(IsLitPixel(image->pixels[161]));
-  EXPECT_TRUE(IsLitPixel(image->pixels[kLcdPixelCount - 1]));
-  EXPECT_EQ(CountLitPixels(*image), 3);
+  const DeviceBitmap& image = DrawPixels(canvas, 161, 43, {{160, 0}, {0, 1}, {117, 42}, {118, 42}});
+  EXPECT_EQ(image.format, 1u);
+  EXPECT_TRUE(IsLitPixel(image.pixels[160]));
+  EXPECT_TRUE(IsLitPixel(image.pixels[161]));
+  EXPECT_TRUE(IsLitPixel(image.pixels[kLcdPixelCount - 1]));
+  EXPECT_EQ(CountLitPixels(image), 3);
 }
 
 }  // namespace

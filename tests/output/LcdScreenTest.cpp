@@ -37,30 +37,24 @@ TEST(LcdScreen, NeverStartedLifetimeHasExpired) {
   EXPECT_TRUE(screen.HasExpired());
 }
 
+// Elapsed equal to the lifetime is not yet expired; one millisecond more is.
 TEST(LcdScreen, ExpiresOneMillisecondAfterItsLifetime) {
-  TestClock clock(50000);
-  LcdScreen screen;
-  screen.SetExpiration(1000);
-  EXPECT_FALSE(screen.HasExpired());
-  screen.Update(51000);
-  EXPECT_FALSE(screen.HasExpired());
-  screen.Update(51001);
-  EXPECT_TRUE(screen.HasExpired());
-  // A new lifetime starts from the clock again.
-  clock.Set(60000);
-  screen.SetExpiration(1000);
-  EXPECT_FALSE(screen.HasExpired());
-}
-
-TEST(LcdScreen, ZeroLifetimeHoldsUntilTheNextUpdate) {
-  TestClock clock(700);
-  LcdScreen screen;
-  screen.SetExpiration(0);
-  EXPECT_FALSE(screen.HasExpired());
-  screen.Update(700);
-  EXPECT_FALSE(screen.HasExpired());
-  screen.Update(701);
-  EXPECT_TRUE(screen.HasExpired());
+  const struct { DWORD start, lifetime; } cases[] = {
+      {50000, 1000}, {700, 0}, {0xFFFFFFFF - 255, 512}};  // the last one wraps past 0
+  for (const auto& c : cases) {
+    TestClock clock(c.start);
+    LcdScreen screen;
+    screen.SetExpiration(c.lifetime);
+    EXPECT_FALSE(screen.HasExpired()) << c.start;
+    screen.Update(c.start + c.lifetime);
+    EXPECT_FALSE(screen.HasExpired()) << c.start;
+    screen.Update(c.start + c.lifetime + 1);
+    EXPECT_TRUE(screen.HasExpired()) << c.start;
+    // A new lifetime starts from the clock again.
+    clock.Advance(c.lifetime + 1);
+    screen.SetExpiration(c.lifetime);
+    EXPECT_FALSE(screen.HasExpired()) << c.start;
+  }
 }
 
 TEST(LcdScreen, EndlessLifetimeNeverExpires) {
@@ -71,16 +65,6 @@ TEST(LcdScreen, EndlessLifetimeNeverExpires) {
     screen.Update(tick);
     EXPECT_FALSE(screen.HasExpired()) << tick;
   }
-}
-
-TEST(LcdScreen, WrapOfTheTickCounterIsHarmless) {
-  TestClock clock(0xFFFFFFFF - 255);
-  LcdScreen screen;
-  screen.SetExpiration(512);
-  screen.Update(256);  // 256 ms after the wrap: 512 ms in all
-  EXPECT_FALSE(screen.HasExpired());
-  screen.Update(257);
-  EXPECT_TRUE(screen.HasExpired());
 }
 
 TEST(LcdScreen, StartTickOfZeroCountsAsNeverStarted) {
