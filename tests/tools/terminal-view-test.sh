@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Drives the real emulator in a tmux pane: its view shows the demo client's picture, key 2
+# presses soft button 1 for the applet, q quits and gives the terminal back.
+set -euo pipefail
+export LC_ALL=C.UTF-8
+emulator=$1
+demo=$2
+server=flightlcd-view-$$
+work=$(mktemp -d)
+demo_pid=
+cleanup() {
+  [ -n "$demo_pid" ] && kill "$demo_pid" 2>/dev/null || true
+  tmux -L "$server" kill-server >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  echo "--- pane:"
+  cat "$work/pane" 2>/dev/null || true
+  echo "--- demo client:"
+  cat "$work/demo.log" 2>/dev/null || true
+  exit 1
+}
+# Polls a condition for up to five seconds.
+within() {
+  for _ in $(seq 100); do
+    if eval "$1"; then return 0; fi
+    sleep 0.05
+  done
+  return 1
+}
+capture() { tmux -L "$server" capture-pane -p -t view > "$work/pane"; }
+
+read -r service control < <(python3 -c '
+import socket
+s = [socket.socket() for _ in range(2)]
+for x in s: x.bind(("127.0.0.1", 0))
+print(*[x.getsockname()[1] for x in s])')
+
+tmux -L "$server" -f /dev/null new-session -d -s view -x 80 -y 24 \
+  "$emulator --port $service --control-port $control --lifetime 60; echo emulator exit \$?; sleep 60"
+within "capture; grep -q 'no applet connected' '$work/pane'" || fail "no view"
+
+LCDSVC_ADDRESS=127.0.0.1:$service "$demo" --interval 20 > "$work/demo.log" 2>&1 &
+demo_pid=$!
+within "capture; grep -q '^> #1 ' '$work/pane'" || fail "the demo client is not on display"
+tmux -L "$server" send-keys -t view 2
+within "grep -q 'buttons 0x2' '$work/demo.log'" || fail "key 2 did not reach the applet as soft button 1"
+within "grep -q 'buttons 0x0' '$work/demo.log'" || fail "soft button 1 was not released"
+
+capture
+head -1 "$work/pane" | grep -q "^LCD service emulator   service 127.0.0.1:$service   control 127.0.0.1:$control" ||
+  fail "header line"
+grep -q '  shown: #1 "LCD demo client"' "$work/pane" || fail "status line"
+# The demo draws a frame round the LCD: the braille rows start and end with its edges.
+sed -n 3p "$work/pane" | grep -q '^⡏⠉⠉' || fail "top left corner"
+sed -n 13p "$work/pane" | grep -q '⠤⠤⠼$' || fail "bottom right corner"
+while IFS= read -r line; do
+  [ "${#line}" -le 80 ] || fail "a line wider than 80 columns: $line"
+done < "$work/pane"
+
+tmux -L "$server" send-keys -t view q
+within "capture; grep -q 'emulator exit 0' '$work/pane'" || fail "q did not end the emulator cleanly"
+grep -q 'lcd-emulator: stopped' "$work/pane" || fail "the terminal was not given back"
+echo "terminal view: ok"
