@@ -1,5 +1,4 @@
-// Abstract base of everything drawn on the LCD: shared geometry and flags, and the operations
-// through which groups, screens and the facade position, show, animate and draw a control.
+// Abstract base of everything drawn on the LCD: shared geometry, flags and the virtual operations.
 #pragma once
 
 #include <windows.h>

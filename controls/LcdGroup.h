@@ -1,5 +1,4 @@
-// A control holding an ordered list of child controls: passes visibility, animation restarts
-// and updates down to them and draws each visible child clipped to its own rectangle.
+// A control that passes visibility, updates and clipped drawing down to its ordered children.
 #pragma once
 
 #include <vector>

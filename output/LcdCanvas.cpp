@@ -124,7 +124,8 @@ DeviceBitmap* LcdCanvas::GetDeviceBitmap() {
   int written = 0;
   for (int y = 0; y < height_ && written < kLcdPixelCount; ++y) {
     const int count = std::min(width_, kLcdPixelCount - written);
-    std::memcpy(deviceBitmap_->pixels + written, pixelBits_ + static_cast<size_t>(y) * stride, count);
+    const BYTE* row = pixelBits_ + static_cast<size_t>(y) * stride;
+    std::memcpy(deviceBitmap_->pixels + written, row, count);
     written += count;
   }
   return deviceBitmap_;

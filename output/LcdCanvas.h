@@ -1,5 +1,4 @@
-// The drawing surface of one screen: an 8-bit DIB section in a memory DC that controls draw on
-// with GDI, and the DeviceBitmap block made from its pixels for the LCD service.
+// A screen's drawing surface: an 8-bit DIB in a memory DC, and the DeviceBitmap made from it.
 #pragma once
 
 #include <windows.h>

@@ -1,5 +1,4 @@
-// One full LCD image: a group fixed at 160 x 43 at (0, 0) that renders its children into a
-// canvas of its own and counts as expired once its lifetime has passed.
+// One full LCD image: a 160 x 43 group with a canvas of its own and a lifetime.
 #pragma once
 
 #include "controls/LcdGroup.h"

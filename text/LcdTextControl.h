@@ -1,5 +1,4 @@
-// A control that draws a piece of text in a font of its own, white on black, and measures the
-// text's wrapped and single-line extents for the controls that move text about.
+// A control that draws a text in a font of its own and measures its wrapped and one-line extents.
 #pragma once
 
 #include <string>

@@ -23,7 +23,8 @@ class BlockControl : public LcdControl {
   void OnDraw(LcdCanvas& canvas) override {
     Log("draw");
     const RECT own = {0, 0, GetWidth(), GetHeight()};
-    FillRect(canvas.GetHdc(), &own, static_cast<HBRUSH>(GetStockObject(lit_ ? WHITE_BRUSH : BLACK_BRUSH)));
+    const HGDIOBJ brush = GetStockObject(lit_ ? WHITE_BRUSH : BLACK_BRUSH);
+    FillRect(canvas.GetHdc(), &own, static_cast<HBRUSH>(brush));
   }
   void OnUpdate(DWORD tick) override { Log("update " + std::to_string(tick)); }
   void ResetUpdate() override { Log("reset"); }

@@ -1,5 +1,4 @@
-// Compares a frame with a committed reference frame kept as text (see FrameText), so that a
-// changed drawing shows up as a readable diff.
+// Compares a frame with a committed reference frame kept as text, for readable diffs.
 #pragma once
 
 #include <gtest/gtest.h>

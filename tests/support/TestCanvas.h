@@ -1,5 +1,4 @@
-// A 160 x 43 canvas held open for drawing, on which tests draw controls as a group does and
-// read the resulting frame.
+// A 160 x 43 canvas held open, on which tests draw controls as a group does and read the frame.
 #pragma once
 
 #include "lcdsvc/DeviceBitmap.h"

@@ -273,7 +273,8 @@ TEST(LcdTextControl, InversionCoversTheWholeContentRectangle) {
   const DeviceBitmap inverted = draw(TRUE);
   const int area = (box.right - box.left) * (box.bottom - box.top);
   ASSERT_GT(CountLitPixels(plain, box), 0);
-  EXPECT_EQ(CountLitPixels(inverted, box), area - CountLitPixels(plain, box)) << FrameText(inverted);
+  EXPECT_EQ(CountLitPixels(inverted, box), area - CountLitPixels(plain, box))
+      << FrameText(inverted);
   EXPECT_EQ(CountLitPixels(inverted), CountLitPixels(inverted, box));
 }
 
