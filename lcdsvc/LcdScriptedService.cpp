@@ -40,19 +40,30 @@ std::string LcdScriptedService::Transcript() const {
     out << CallName(r.call) << '(';
     switch (r.call) {
       case Call::kInit:
-      case Call::kDeInit: break;
+      case Call::kDeInit:
+        break;
       case Call::kConnect:
         out << "name=\"" << WideToUtf8(r.displayName.c_str()) << "\", connection=" << r.connection;
         break;
-      case Call::kDisconnect: out << "connection=" << r.connection; break;
-      case Call::kEnumerate: out << "connection=" << r.connection << ", index=" << r.index; break;
+      case Call::kDisconnect:
+        out << "connection=" << r.connection;
+        break;
+      case Call::kEnumerate:
+        out << "connection=" << r.connection << ", index=" << r.index;
+        break;
       case Call::kOpen:
         out << "connection=" << r.connection << ", index=" << r.index << ", device=" << r.device;
         break;
       case Call::kClose:
-      case Call::kReadSoftButtons: out << "device=" << r.device; break;
-      case Call::kUpdateBitmap: out << "device=" << r.device << ", priority=" << r.priority; break;
-      case Call::kSetAsForeground: out << "device=" << r.device << ", foreground=" << r.foreground; break;
+      case Call::kReadSoftButtons:
+        out << "device=" << r.device;
+        break;
+      case Call::kUpdateBitmap:
+        out << "device=" << r.device << ", priority=" << r.priority;
+        break;
+      case Call::kSetAsForeground:
+        out << "device=" << r.device << ", foreground=" << r.foreground;
+        break;
     }
     out << ") -> " << r.status << '\n';
   }
@@ -63,20 +74,32 @@ bool LcdScriptedService::IsConnectionOpen(int32_t connection) const {
   return std::find(connections_.begin(), connections_.end(), connection) != connections_.end();
 }
 
-int LcdScriptedService::OpenConnectionCount() const { return static_cast<int>(connections_.size()); }
+int LcdScriptedService::OpenConnectionCount() const {
+  return static_cast<int>(connections_.size());
+}
 
 const char* LcdScriptedService::CallName(Call call) {
   switch (call) {
-    case Call::kInit: return "Init";
-    case Call::kDeInit: return "DeInit";
-    case Call::kConnect: return "Connect";
-    case Call::kDisconnect: return "Disconnect";
-    case Call::kEnumerate: return "Enumerate";
-    case Call::kOpen: return "Open";
-    case Call::kClose: return "Close";
-    case Call::kReadSoftButtons: return "ReadSoftButtons";
-    case Call::kUpdateBitmap: return "UpdateBitmap";
-    case Call::kSetAsForeground: return "SetAsForeground";
+    case Call::kInit:
+      return "Init";
+    case Call::kDeInit:
+      return "DeInit";
+    case Call::kConnect:
+      return "Connect";
+    case Call::kDisconnect:
+      return "Disconnect";
+    case Call::kEnumerate:
+      return "Enumerate";
+    case Call::kOpen:
+      return "Open";
+    case Call::kClose:
+      return "Close";
+    case Call::kReadSoftButtons:
+      return "ReadSoftButtons";
+    case Call::kUpdateBitmap:
+      return "UpdateBitmap";
+    case Call::kSetAsForeground:
+      return "SetAsForeground";
   }
   return "?";
 }

@@ -14,7 +14,8 @@ class LcdService {
   virtual uint32_t DeInit() = 0;
   virtual uint32_t Connect(LcdConnectContext& context) = 0;
   virtual uint32_t Disconnect(int32_t connection) = 0;
-  virtual uint32_t Enumerate(int32_t connection, int32_t index, LcdDeviceDescription& description) = 0;
+  virtual uint32_t Enumerate(int32_t connection, int32_t index,
+                             LcdDeviceDescription& description) = 0;
   virtual uint32_t Open(LcdOpenContext& context) = 0;
   virtual uint32_t Close(int32_t device) = 0;
   virtual uint32_t ReadSoftButtons(int32_t device, uint32_t& buttons) = 0;

@@ -9,17 +9,17 @@
 // 259 from LcdSvcEnumerate (no device at present) and 1167 (the device is gone, the connection
 // holds). Any other number means the connection is broken or the call was wrong.
 constexpr uint32_t kLcdSuccess = 0;
-constexpr uint32_t kLcdTooManyHandles = 4;          // every connection or device slot is in use
-constexpr uint32_t kLcdInvalidHandle = 6;           // the handle is not open
-constexpr uint32_t kLcdBadAddress = 10;             // LCDSVC_ADDRESS is malformed (LcdSvcInit)
-constexpr uint32_t kLcdInvalidParameter = 87;       // null record, name too long, bad bitmap format
-constexpr uint32_t kLcdBrokenConnection = 109;      // the service closed, reset or garbled the link
-constexpr uint32_t kLcdNoMoreItems = 259;           // no device with that index at present
-constexpr uint32_t kLcdNotInitialized = 1062;       // LcdSvcInit has not succeeded
-constexpr uint32_t kLcdDeviceNotConnected = 1167;   // the device was unplugged
-constexpr uint32_t kLcdConnectionRefused = 1225;    // nothing listens at the service's address
-constexpr uint32_t kLcdRevisionMismatch = 1306;     // the service speaks another protocol version
-constexpr uint32_t kLcdTimeout = 1460;              // the service did not answer in time
+constexpr uint32_t kLcdTooManyHandles = 4;         // every connection or device slot is in use
+constexpr uint32_t kLcdInvalidHandle = 6;          // the handle is not open
+constexpr uint32_t kLcdBadAddress = 10;            // LCDSVC_ADDRESS is malformed (LcdSvcInit)
+constexpr uint32_t kLcdInvalidParameter = 87;      // null record, name too long, bad bitmap format
+constexpr uint32_t kLcdBrokenConnection = 109;     // the service closed, reset or garbled the link
+constexpr uint32_t kLcdNoMoreItems = 259;          // no device with that index at present
+constexpr uint32_t kLcdNotInitialized = 1062;      // LcdSvcInit has not succeeded
+constexpr uint32_t kLcdDeviceNotConnected = 1167;  // the device was unplugged
+constexpr uint32_t kLcdConnectionRefused = 1225;   // nothing listens at the service's address
+constexpr uint32_t kLcdRevisionMismatch = 1306;    // the service speaks another protocol version
+constexpr uint32_t kLcdTimeout = 1460;             // the service did not answer in time
 
 // How long a call waits for the service before it answers kLcdTimeout; the connection is then
 // unusable (later calls on it answer kLcdBrokenConnection) and the caller reconnects.

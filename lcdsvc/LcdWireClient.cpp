@@ -52,9 +52,12 @@ uint32_t ReceiveReply(SocketHandle s, WireMessage& reply, const Deadline& deadli
   for (;;) {
     switch (reader.Next(reply)) {
       // The service sends only replies: anything after this one is a fault of the peer.
-      case WireDecode::kMessage: return reader.Pending() == 0 ? kLcdSuccess : kLcdBrokenConnection;
-      case WireDecode::kMalformed: return kLcdBrokenConnection;
-      case WireDecode::kNeedMore: break;
+      case WireDecode::kMessage:
+        return reader.Pending() == 0 ? kLcdSuccess : kLcdBrokenConnection;
+      case WireDecode::kMalformed:
+        return kLcdBrokenConnection;
+      case WireDecode::kNeedMore:
+        break;
     }
     if (uint32_t status = WaitFor(s, POLLIN, deadline)) return status;
     const int n = ReceiveBytes(s, chunk, sizeof chunk);
@@ -146,7 +149,8 @@ uint32_t LcdWireClient::Disconnect(int32_t handle) {
   return kLcdSuccess;
 }
 
-uint32_t LcdWireClient::Enumerate(int32_t handle, int32_t index, LcdDeviceDescription& description) {
+uint32_t LcdWireClient::Enumerate(int32_t handle, int32_t index,
+                                  LcdDeviceDescription& description) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (initCount_ == 0) return kLcdNotInitialized;
   Connection* connection = FindConnection(handle);
@@ -207,7 +211,8 @@ uint32_t LcdWireClient::ReadSoftButtons(int32_t handle, uint32_t& buttons) {
   return status;
 }
 
-uint32_t LcdWireClient::UpdateBitmap(int32_t handle, const DeviceBitmap& bitmap, uint32_t priority) {
+uint32_t LcdWireClient::UpdateBitmap(int32_t handle, const DeviceBitmap& bitmap,
+                                     uint32_t priority) {
   std::lock_guard<std::mutex> lock(mutex_);
   WireMessage request;
   request.type = WireType::kUpdateBitmap;
@@ -272,7 +277,8 @@ uint32_t LcdWireClient::Call(Connection& connection, WireMessage& request, WireM
   EncodeWireMessage(request, bytes);
   uint32_t status = SendAll(connection.socket, bytes, deadline);
   if (status == kLcdSuccess) status = ReceiveReply(connection.socket, reply, deadline);
-  if (status == kLcdSuccess && (reply.type != ReplyTypeOf(request.type) || reply.id != request.id)) {
+  if (status == kLcdSuccess &&
+      (reply.type != ReplyTypeOf(request.type) || reply.id != request.id)) {
     status = kLcdBrokenConnection;
   }
   // A late reply would be taken for the next call's, so a link that failed once is given up.

@@ -114,7 +114,9 @@ inline int ReceiveDatagram(SocketHandle s, char* buffer, int size, sockaddr_in* 
 inline int PollSockets(pollfd* entries, size_t count, int timeoutMs) {
   return ::poll(entries, static_cast<nfds_t>(count), timeoutMs);
 }
-inline int SetNonBlocking(SocketHandle s) { return fcntl(s, F_SETFL, fcntl(s, F_GETFL) | O_NONBLOCK); }
+inline int SetNonBlocking(SocketHandle s) {
+  return fcntl(s, F_SETFL, fcntl(s, F_GETFL) | O_NONBLOCK);
+}
 // A peer that closed must not end the process with SIGPIPE.
 inline int SendBytes(SocketHandle s, const void* data, int size) {
   return static_cast<int>(::send(s, data, static_cast<size_t>(size), MSG_NOSIGNAL));

@@ -12,7 +12,9 @@ constexpr size_t kConnectFixedPayload = 16;
 void Put32(std::vector<uint8_t>& out, uint32_t value) {
   for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(value >> shift));
 }
-void PutSigned(std::vector<uint8_t>& out, int32_t value) { Put32(out, static_cast<uint32_t>(value)); }
+void PutSigned(std::vector<uint8_t>& out, int32_t value) {
+  Put32(out, static_cast<uint32_t>(value));
+}
 
 uint32_t Get32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
@@ -33,20 +35,25 @@ bool IsOfDirection(uint32_t type, WireDirection direction) {
 // The body size a type must have; for Connect the smallest (the name follows).
 size_t PayloadSize(WireType type) {
   switch (type) {
-    case WireType::kConnect: return kConnectFixedPayload;
+    case WireType::kConnect:
+      return kConnectFixedPayload;
     case WireType::kEnumerate:
     case WireType::kOpen:
     case WireType::kClose:
     case WireType::kReadSoftButtons:
     case WireType::kCloseReply:
     case WireType::kUpdateBitmapReply:
-    case WireType::kSetAsForegroundReply: return 4;
+    case WireType::kSetAsForegroundReply:
+      return 4;
     case WireType::kSetAsForeground:
     case WireType::kConnectReply:
     case WireType::kOpenReply:
-    case WireType::kReadSoftButtonsReply: return 8;
-    case WireType::kEnumerateReply: return 4 + sizeof(LcdDeviceDescription);
-    case WireType::kUpdateBitmap: return kWireMaxPayload;
+    case WireType::kReadSoftButtonsReply:
+      return 8;
+    case WireType::kEnumerateReply:
+      return 4 + sizeof(LcdDeviceDescription);
+    case WireType::kUpdateBitmap:
+      return kWireMaxPayload;
   }
   return 0;
 }
@@ -72,9 +79,13 @@ bool DecodePayload(const uint8_t* p, size_t payload, WireMessage& m) {
       return true;
     }
     case WireType::kEnumerate:
-    case WireType::kOpen: m.index = GetSigned(p); return true;
+    case WireType::kOpen:
+      m.index = GetSigned(p);
+      return true;
     case WireType::kClose:
-    case WireType::kReadSoftButtons: m.device = GetSigned(p); return true;
+    case WireType::kReadSoftButtons:
+      m.device = GetSigned(p);
+      return true;
     case WireType::kUpdateBitmap:
       m.device = GetSigned(p);
       m.priority = Get32(p + 4);
@@ -85,20 +96,28 @@ bool DecodePayload(const uint8_t* p, size_t payload, WireMessage& m) {
       m.device = GetSigned(p);
       m.foreground = Get32(p + 4);
       return true;
-    default: break;
+    default:
+      break;
   }
   m.status = Get32(p);
   switch (m.type) {
-    case WireType::kConnectReply: m.connection = GetSigned(p + 4); break;
-    case WireType::kOpenReply: m.device = GetSigned(p + 4); break;
-    case WireType::kReadSoftButtonsReply: m.buttons = Get32(p + 4); break;
+    case WireType::kConnectReply:
+      m.connection = GetSigned(p + 4);
+      break;
+    case WireType::kOpenReply:
+      m.device = GetSigned(p + 4);
+      break;
+    case WireType::kReadSoftButtonsReply:
+      m.buttons = Get32(p + 4);
+      break;
     case WireType::kEnumerateReply:
       m.description.width = Get32(p + 4);
       m.description.height = Get32(p + 8);
       m.description.bitsPerPixel = Get32(p + 12);
       m.description.softButtonCount = Get32(p + 16);
       break;
-    default: break;
+    default:
+      break;
   }
   return true;
 }
@@ -119,9 +138,13 @@ void EncodeWireMessage(const WireMessage& m, std::vector<uint8_t>& out) {
       out.insert(out.end(), m.name.begin(), m.name.end());
       break;
     case WireType::kEnumerate:
-    case WireType::kOpen: PutSigned(out, m.index); break;
+    case WireType::kOpen:
+      PutSigned(out, m.index);
+      break;
     case WireType::kClose:
-    case WireType::kReadSoftButtons: PutSigned(out, m.device); break;
+    case WireType::kReadSoftButtons:
+      PutSigned(out, m.device);
+      break;
     case WireType::kUpdateBitmap: {
       PutSigned(out, m.device);
       Put32(out, m.priority);
@@ -133,9 +156,18 @@ void EncodeWireMessage(const WireMessage& m, std::vector<uint8_t>& out) {
       PutSigned(out, m.device);
       Put32(out, m.foreground);
       break;
-    case WireType::kConnectReply: Put32(out, m.status); PutSigned(out, m.connection); break;
-    case WireType::kOpenReply: Put32(out, m.status); PutSigned(out, m.device); break;
-    case WireType::kReadSoftButtonsReply: Put32(out, m.status); Put32(out, m.buttons); break;
+    case WireType::kConnectReply:
+      Put32(out, m.status);
+      PutSigned(out, m.connection);
+      break;
+    case WireType::kOpenReply:
+      Put32(out, m.status);
+      PutSigned(out, m.device);
+      break;
+    case WireType::kReadSoftButtonsReply:
+      Put32(out, m.status);
+      Put32(out, m.buttons);
+      break;
     case WireType::kEnumerateReply:
       Put32(out, m.status);
       Put32(out, m.description.width);
@@ -145,7 +177,9 @@ void EncodeWireMessage(const WireMessage& m, std::vector<uint8_t>& out) {
       break;
     case WireType::kCloseReply:
     case WireType::kUpdateBitmapReply:
-    case WireType::kSetAsForegroundReply: Put32(out, m.status); break;
+    case WireType::kSetAsForegroundReply:
+      Put32(out, m.status);
+      break;
   }
   const uint32_t length = static_cast<uint32_t>(out.size() - start - 4);
   for (int i = 0; i < 4; ++i) out[start + i] = static_cast<uint8_t>(length >> (8 * i));

@@ -12,8 +12,8 @@ void WireReader::Append(const uint8_t* data, size_t size) {
 WireDecode WireReader::Next(WireMessage& message) {
   if (malformed_) return WireDecode::kMalformed;
   size_t used = 0;
-  const WireDecode result =
-      DecodeWireMessage(buffer_.data() + start_, buffer_.size() - start_, direction_, message, &used);
+  const WireDecode result = DecodeWireMessage(buffer_.data() + start_, buffer_.size() - start_,
+                                              direction_, message, &used);
   if (result == WireDecode::kMalformed) {
     malformed_ = true;
   } else if (result == WireDecode::kMessage) {

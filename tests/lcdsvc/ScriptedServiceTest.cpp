@@ -117,7 +117,8 @@ TEST_F(ScriptedServiceTest, HandlesThatAreNotOpenAnswerInvalidHandle) {
   LcdDeviceDescription description{};
   EXPECT_EQ(kLcdInvalidHandle, LcdSvcUpdateBitmap(-1, &image, 128));
   EXPECT_EQ(kLcdInvalidHandle, LcdSvcReadSoftButtons(device + 1, &buttons));
-  EXPECT_EQ(kLcdInvalidHandle, LcdSvcEnumerate(device, 0, &description));  // a device is no connection
+  EXPECT_EQ(kLcdInvalidHandle,
+            LcdSvcEnumerate(device, 0, &description));  // a device is no connection
   EXPECT_EQ(kLcdInvalidHandle, LcdSvcDisconnect(-1));
   // A queued status waits for a call that passes the handle check.
   service.QueueStatus(Call::kClose, kLcdBrokenConnection);

@@ -13,7 +13,7 @@ TEST(Utf8, FromUtf16) {
       {u"My App", "My App"},
       {u"caf\u00e9", "caf\xC3\xA9"},
       {u"\u20ac", "\xE2\x82\xAC"},
-      {u"\U0001F600", "\xF0\x9F\x98\x80"},                        // a surrogate pair
+      {u"\U0001F600", "\xF0\x9F\x98\x80"},                            // a surrogate pair
       {std::u16string(1, char16_t(0xD800)) + u"x", "\xEF\xBF\xBDx"},  // a lone high surrogate
       {std::u16string(1, char16_t(0xDC00)), "\xEF\xBF\xBD"},          // a lone low surrogate
       {u"", ""},
@@ -34,7 +34,8 @@ TEST(Utf8, FromUtf32) {
 }
 
 TEST(Utf8, FromWideStringsOfThisPlatform) {
-  EXPECT_EQ("ZELQUA Mod by Tob_Wrenly \xE2\x82\xAC", WideToUtf8(L"ZELQUA Mod by Tob_Wrenly \u20ac"));
+  EXPECT_EQ("ZELQUA Mod by Tob_Wrenly \xE2\x82\xAC",
+            WideToUtf8(L"ZELQUA Mod by Tob_Wrenly \u20ac"));
   EXPECT_EQ("\xF0\x9F\x98\x80", WideToUtf8(L"\U0001F600"));
 }
 

@@ -66,7 +66,7 @@ std::vector<WireMessage> EveryMessage() {
 
 WireDirection DirectionOf(WireType type) {
   return static_cast<uint32_t>(type) & kWireReplyBit ? WireDirection::kReplies
-                                                      : WireDirection::kRequests;
+                                                     : WireDirection::kRequests;
 }
 
 void ExpectSame(const WireMessage& a, const WireMessage& b) {
@@ -118,7 +118,8 @@ TEST(WireMessage, EveryMessageRoundTrips) {
 TEST(WireMessage, HeaderIsLengthTypeIdLittleEndian) {
   WireMessage m = Message(WireType::kClose);
   m.device = 0x11223344;
-  const std::vector<uint8_t> expected = {8 + 4, 0, 0, 0, 4, 0, 0, 0, 4, 3, 2, 1, 0x44, 0x33, 0x22, 0x11};
+  const std::vector<uint8_t> expected = {8 + 4, 0, 0, 0, 4,    0,    0,    0,
+                                         4,     3, 2, 1, 0x44, 0x33, 0x22, 0x11};
   EXPECT_EQ(expected, Encoded(m));
   EXPECT_EQ(kWireHeaderSize + 8 + sizeof(DeviceBitmap), Encoded(EveryMessage()[5]).size());
 }
@@ -127,8 +128,10 @@ TEST(WireMessage, EveryTruncationNeedsMore) {
   for (const WireMessage& m : EveryMessage()) {
     const std::vector<uint8_t> bytes = Encoded(m);
     for (size_t size = 0; size < bytes.size(); ++size) {
-      const std::vector<uint8_t> part(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
-      ASSERT_EQ(WireDecode::kNeedMore, Decode(part, DirectionOf(m.type))) << "type " << static_cast<uint32_t>(m.type) << " size " << size;
+      const std::vector<uint8_t> part(bytes.begin(),
+                                      bytes.begin() + static_cast<std::ptrdiff_t>(size));
+      ASSERT_EQ(WireDecode::kNeedMore, Decode(part, DirectionOf(m.type)))
+          << "type " << static_cast<uint32_t>(m.type) << " size " << size;
     }
   }
 }
@@ -149,16 +152,21 @@ TEST(WireMessage, MalformedMessagesAreRefused) {
   const std::vector<uint8_t> close = Encoded(Message(WireType::kClose));
   const std::vector<uint8_t> hello = Encoded(connect);
   cases.push_back({"length below the header", changed(close, 0, 7), WireDirection::kRequests});
-  cases.push_back({"length above the largest body", changed(close, 0, 8 + kWireMaxPayload + 1), WireDirection::kRequests});
+  cases.push_back({"length above the largest body", changed(close, 0, 8 + kWireMaxPayload + 1),
+                   WireDirection::kRequests});
   cases.push_back({"length of 4 GiB", changed(close, 0, 0xFFFFFFFF), WireDirection::kRequests});
   cases.push_back({"unknown type", changed(close, 4, 99), WireDirection::kRequests});
   cases.push_back({"type zero", changed(close, 4, 0), WireDirection::kRequests});
-  cases.push_back({"a reply sent as a request", Encoded(Message(WireType::kCloseReply)), WireDirection::kRequests});
+  cases.push_back({"a reply sent as a request", Encoded(Message(WireType::kCloseReply)),
+                   WireDirection::kRequests});
   cases.push_back({"a request sent as a reply", close, WireDirection::kReplies});
-  cases.push_back({"body longer than its type", changed(close, 0, 8 + 8), WireDirection::kRequests});
-  cases.push_back({"body shorter than its type", changed(close, 0, 8 + 2), WireDirection::kRequests});
+  cases.push_back(
+      {"body longer than its type", changed(close, 0, 8 + 8), WireDirection::kRequests});
+  cases.push_back(
+      {"body shorter than its type", changed(close, 0, 8 + 2), WireDirection::kRequests});
   cases.push_back({"name length beyond the body", changed(hello, 24, 4), WireDirection::kRequests});
-  cases.push_back({"name length short of the body", changed(hello, 24, 2), WireDirection::kRequests});
+  cases.push_back(
+      {"name length short of the body", changed(hello, 24, 2), WireDirection::kRequests});
   std::vector<uint8_t> badUtf8 = hello;
   badUtf8[28] = 0xC3;
   cases.push_back({"name not UTF-8", badUtf8, WireDirection::kRequests});
@@ -186,7 +194,8 @@ TEST(WireMessage, LongestNameFits) {
 
 TEST(WireReader, CutsAByteStreamIntoMessages) {
   std::vector<uint8_t> stream;
-  const std::vector<WireMessage> replies = {EveryMessage()[7], EveryMessage()[8], EveryMessage()[10]};
+  const std::vector<WireMessage> replies = {EveryMessage()[7], EveryMessage()[8],
+                                            EveryMessage()[10]};
   for (const WireMessage& m : replies) EncodeWireMessage(m, stream);
   WireReader reader(WireDirection::kReplies);
   std::vector<WireMessage> seen;

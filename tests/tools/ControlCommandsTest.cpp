@@ -44,9 +44,12 @@ TEST_F(ControlCommandsTest, AnswersEachCommand) {
       {"drop 9", "error no applet 9\n"},
       {"press 4", "error usage: press 0-3\n"},
       {"press", "error usage: press 0-3\n"},
-      {"fail 0 1167", "error usage: fail COUNT STATUS [connect|enumerate|open|close|read|update|foreground]\n"},
-      {"fail 1 1167 paint", "error usage: fail COUNT STATUS [connect|enumerate|open|close|read|update|foreground]\n"},
-      {"fail 1 99999999999", "error usage: fail COUNT STATUS [connect|enumerate|open|close|read|update|foreground]\n"},
+      {"fail 0 1167",
+       "error usage: fail COUNT STATUS [connect|enumerate|open|close|read|update|foreground]\n"},
+      {"fail 1 1167 paint",
+       "error usage: fail COUNT STATUS [connect|enumerate|open|close|read|update|foreground]\n"},
+      {"fail 1 99999999999",
+       "error usage: fail COUNT STATUS [connect|enumerate|open|close|read|update|foreground]\n"},
       {"", "error empty command\n"},
       {"launch", "error unknown command (try help)\n"},
   };
@@ -58,7 +61,8 @@ TEST_F(ControlCommandsTest, AnswersEachCommand) {
 
 TEST_F(ControlCommandsTest, AppletsAreListedWithTheirNamesEscaped) {
   EXPECT_EQ(
-      "applet id=1 name=\"demo \\\"one\\\"\\x1b\" priority=128 image=1 shown=1 devices=1 connects=1 "
+      "applet id=1 name=\"demo \\\"one\\\"\\x1b\" priority=128 image=1 shown=1 devices=1 "
+      "connects=1 "
       "frames=1 reads=0 enumerates=0 opens=1 closes=0 foreground=0 faults=0\nok\n",
       commands.Execute("applets"));
 }

@@ -26,7 +26,9 @@ DeviceBitmap Image(int litColumn) {
 int ShownColumn(const EmulatorProcess& emulator) {
   const std::string image = emulator.Control("image");
   const size_t hash = image.find('#');
-  return hash == std::string::npos || hash >= static_cast<size_t>(kLcdWidth) ? -1 : static_cast<int>(hash);
+  return hash == std::string::npos || hash >= static_cast<size_t>(kLcdWidth)
+             ? -1
+             : static_cast<int>(hash);
 }
 
 // One applet: a connection and its device.
@@ -94,9 +96,11 @@ TEST_F(EmulatorClientTest, AWholeSession) {
   EXPECT_EQ("ok\n", emulator.Control("release 1"));
   EXPECT_EQ(0u, applet.Buttons());
   const std::string applets = emulator.Control("applets");
-  EXPECT_NE(std::string::npos, applets.find("name=\"ZELQUA Mod by Tob_Wrenly \xC3\xA9\" priority=128 image=1 shown=1"))
+  EXPECT_NE(std::string::npos,
+            applets.find("name=\"ZELQUA Mod by Tob_Wrenly \xC3\xA9\" priority=128 image=1 shown=1"))
       << applets;
-  EXPECT_NE(std::string::npos, applets.find("frames=1 reads=3 enumerates=2 opens=1 closes=0 foreground=1"))
+  EXPECT_NE(std::string::npos,
+            applets.find("frames=1 reads=3 enumerates=2 opens=1 closes=0 foreground=1"))
       << applets;
   EXPECT_EQ(kLcdSuccess, LcdSvcClose(applet.device));
   EXPECT_EQ(-1, ShownColumn(emulator));

@@ -17,7 +17,8 @@ DeviceBitmap Image(uint8_t firstPixel) {
 // An applet connected and with its device open.
 struct TestApplet {
   TestApplet(EmulatorCore& core, const std::string& name) : core(core) {
-    EXPECT_EQ(kLcdSuccess, core.Connect(name, [this] { ++drops; }, id));
+    EXPECT_EQ(kLcdSuccess, core.Connect(
+                               name, [this] { ++drops; }, id));
     EXPECT_EQ(kLcdSuccess, core.Open(id, 0, device));
   }
   uint32_t Send(uint32_t priority, uint8_t firstPixel = 255) {
@@ -140,7 +141,8 @@ TEST(EmulatorCore, BadArgumentsAndForeignHandles) {
   EXPECT_EQ(kLcdNoMoreItems, core.Enumerate(a.id, 1, description));
   int32_t device = -1;
   EXPECT_EQ(kLcdNoMoreItems, core.Open(a.id, 1, device));
-  for (int i = 1; i < EmulatorCore::kMaxDevicesPerApplet; ++i) EXPECT_EQ(kLcdSuccess, core.Open(a.id, 0, device));
+  for (int i = 1; i < EmulatorCore::kMaxDevicesPerApplet; ++i)
+    EXPECT_EQ(kLcdSuccess, core.Open(a.id, 0, device));
   EXPECT_EQ(kLcdTooManyHandles, core.Open(a.id, 0, device));
   EXPECT_EQ(kLcdBrokenConnection, core.UpdateBitmap(999, 1, Image(0), 128));
 }

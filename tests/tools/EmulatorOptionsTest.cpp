@@ -12,9 +12,9 @@ TEST(EmulatorOptions, Parses) {
   EXPECT_EQ(6061, o.port);
   EXPECT_EQ(6062, ControlPortOf(o));
   EXPECT_TRUE(o.view);
-  ASSERT_TRUE(ParseEmulatorOptions({"--port", "0", "--no-view", "--snapshot-dir", "d", "--every-frame",
-                                    "--lifetime", "60"},
-                                   o, error));
+  ASSERT_TRUE(ParseEmulatorOptions(
+      {"--port", "0", "--no-view", "--snapshot-dir", "d", "--every-frame", "--lifetime", "60"}, o,
+      error));
   EXPECT_EQ(0, o.port);
   EXPECT_EQ(0, ControlPortOf(o));
   EXPECT_FALSE(o.view);
@@ -28,8 +28,8 @@ TEST(EmulatorOptions, Parses) {
 
 TEST(EmulatorOptions, RefusesWhatItDoesNotKnow) {
   const std::vector<std::vector<std::string>> cases = {
-      {"--port"}, {"--port", "65536"}, {"--port", "-1"}, {"--port", "x"}, {"--every-frame"},
-      {"--snapshot-dir"}, {"--bogus"}, {"--port", "65535"},
+      {"--port"},        {"--port", "65536"}, {"--port", "-1"}, {"--port", "x"},
+      {"--every-frame"}, {"--snapshot-dir"},  {"--bogus"},      {"--port", "65535"},
   };
   for (const auto& args : cases) {
     EmulatorOptions o;

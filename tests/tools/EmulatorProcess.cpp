@@ -83,9 +83,10 @@ EmulatorProcess::EmulatorProcess() : servicePort_(FreePort()), controlPort_(Free
 EmulatorProcess::~EmulatorProcess() { Stop(); }
 
 bool EmulatorProcess::Start(const std::vector<std::string>& extraArgs) {
-  std::vector<std::string> args = {ProgramPath(), "--no-view", "--port", std::to_string(servicePort_),
-                                   "--control-port", std::to_string(controlPort_), "--lifetime",
-                                   std::to_string(kLifetimeSeconds)};
+  std::vector<std::string> args = {ProgramPath(),    "--no-view",
+                                   "--port",         std::to_string(servicePort_),
+                                   "--control-port", std::to_string(controlPort_),
+                                   "--lifetime",     std::to_string(kLifetimeSeconds)};
   args.insert(args.end(), extraArgs.begin(), extraArgs.end());
   pid_ = Spawn(args);
   return pid_ > 0 && WaitUntilAnswering(true);
@@ -142,7 +143,8 @@ std::string EmulatorProcess::Control(const std::string& command) const {
     const std::string line = command + "\n";
     SendBytes(s, line.data(), static_cast<int>(line.size()));
     const auto end = Clock::now() + kPatience;
-    while (!(answer.size() > 1 && answer.back() == '\n' && IsLastLine(answer)) && Clock::now() < end) {
+    while (!(answer.size() > 1 && answer.back() == '\n' && IsLastLine(answer)) &&
+           Clock::now() < end) {
       pollfd entry{s, POLLIN, 0};
       if (PollSockets(&entry, 1, 100) <= 0) continue;
       char chunk[4096];

@@ -53,7 +53,8 @@ TEST(EmulatorProgram, ATakenPortIsAClearError) {
   SocketLength length = sizeof address;
   getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length);
   const std::string port = std::to_string(ntohs(address.sin_port));
-  CommandRun run = RunCommand(Emulator() + " --no-view --lifetime 5 --control-port 0 --port " + port);
+  CommandRun run =
+      RunCommand(Emulator() + " --no-view --lifetime 5 --control-port 0 --port " + port);
   EXPECT_EQ(1, run.exitCode);
   EXPECT_EQ("lcd-emulator: service: port " + port + " is already in use\n", run.output);
   run = RunCommand(Emulator() + " --no-view --lifetime 5 --port 0 --control-port " + port);
@@ -105,19 +106,22 @@ TEST(DemoClient, SendsFramesAndPrintsTheButtonsItReads) {
   EmulatorProcess emulator;
   ASSERT_TRUE(emulator.Start());
   emulator.Control("press 0");
-  const CommandRun run = RunCommand("LCDSVC_ADDRESS=127.0.0.1:" + std::to_string(emulator.ServicePort()) +
-                             " " FLIGHTLCD_DEMO_CLIENT_PATH " --frames 15 --interval 5");
+  const CommandRun run =
+      RunCommand("LCDSVC_ADDRESS=127.0.0.1:" + std::to_string(emulator.ServicePort()) +
+                 " " FLIGHTLCD_DEMO_CLIENT_PATH " --frames 15 --interval 5");
   EXPECT_EQ(0, run.exitCode);
   EXPECT_NE(std::string::npos, run.output.find("lcd-demo-client: connect -> 0\n")) << run.output;
   EXPECT_NE(std::string::npos, run.output.find("lcd-demo-client: open -> 0\n")) << run.output;
-  EXPECT_NE(std::string::npos, run.output.find("lcd-demo-client: frame 1, buttons 0x1\n")) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("lcd-demo-client: frame 1, buttons 0x1\n"))
+      << run.output;
   EXPECT_NE(std::string::npos, run.output.find("lcd-demo-client: 15 frames sent\n")) << run.output;
 }
 
 TEST(DemoClient, WaitsForTheService) {
   EmulatorProcess emulator;  // not started: nothing listens on its port
-  const CommandRun run = RunCommand("LCDSVC_ADDRESS=127.0.0.1:" + std::to_string(emulator.ServicePort()) +
-                             " timeout --preserve-status -s INT 2 " FLIGHTLCD_DEMO_CLIENT_PATH);
+  const CommandRun run =
+      RunCommand("LCDSVC_ADDRESS=127.0.0.1:" + std::to_string(emulator.ServicePort()) +
+                 " timeout --preserve-status -s INT 2 " FLIGHTLCD_DEMO_CLIENT_PATH);
   EXPECT_EQ(0, run.exitCode);
   EXPECT_EQ("lcd-demo-client: connect -> 1225\nlcd-demo-client: 0 frames sent\n", run.output);
 }

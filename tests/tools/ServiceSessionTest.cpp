@@ -37,7 +37,8 @@ TEST(ServiceSession, AnswersPipelinedRequestsInOrder) {
   update.device = 1;  // the core's first device
   update.priority = 128;
   update.bitmap.format = kDeviceBitmapFormat;
-  const std::vector<uint8_t> in = Encoded({Request(WireType::kConnect, 1), Request(WireType::kEnumerate, 2), open, update});
+  const std::vector<uint8_t> in =
+      Encoded({Request(WireType::kConnect, 1), Request(WireType::kEnumerate, 2), open, update});
   std::vector<uint8_t> out;
   ASSERT_TRUE(session.Receive(in.data(), in.size(), out));
   const std::vector<WireMessage> replies = Replies(out);
@@ -60,8 +61,11 @@ TEST(ServiceSession, EndsConnectionsThatBreakTheRules) {
     size_t replies;
     uint32_t status;
   } cases[] = {
-      {"a request before Connect", Encoded({Request(WireType::kEnumerate, 1)}), 1, kLcdInvalidParameter},
-      {"a second Connect", Encoded({Request(WireType::kConnect, 1), Request(WireType::kConnect, 2)}), 2, kLcdInvalidParameter},
+      {"a request before Connect", Encoded({Request(WireType::kEnumerate, 1)}), 1,
+       kLcdInvalidParameter},
+      {"a second Connect",
+       Encoded({Request(WireType::kConnect, 1), Request(WireType::kConnect, 2)}), 2,
+       kLcdInvalidParameter},
       {"another protocol version", Encoded({oldVersion}), 1, kLcdRevisionMismatch},
       {"garbage", std::vector<uint8_t>(40, 0xAB), 0, 0},
       {"a reply where a request belongs", Encoded({Request(WireType::kCloseReply, 1)}), 0, 0},

@@ -14,7 +14,8 @@ size_t Columns(const std::string& line) {
 
 std::string Braille(uint8_t dots) {
   const char32_t c = 0x2800 + dots;
-  return std::string{static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+  return std::string{static_cast<char>(0xE0 | (c >> 12)),
+                     static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
                      static_cast<char>(0x80 | (c & 0x3F))};
 }
 
@@ -23,16 +24,17 @@ void Light(DeviceBitmap& image, int x, int y) { image.pixels[y * kLcdWidth + x] 
 TEST(TerminalFrame, LcdBecomesEightyByElevenBrailleCells) {
   DeviceBitmap image{};
   image.format = kDeviceBitmapFormat;
-  Light(image, 0, 0);                 // cell (0, 0): dot 1
-  Light(image, 3, 3);                 // cell (1, 0): dot 8
-  for (int y = 4; y < 8; ++y) {       // cell (2, 1): all eight dots
+  Light(image, 0, 0);            // cell (0, 0): dot 1
+  Light(image, 3, 3);            // cell (1, 0): dot 8
+  for (int y = 4; y < 8; ++y) {  // cell (2, 1): all eight dots
     Light(image, 4, y);
     Light(image, 5, y);
   }
-  Light(image, 159, 42);              // the last cell holds rows 40 to 42: dot 6
-  image.pixels[1] = 128;              // 128 is dark
+  Light(image, 159, 42);  // the last cell holds rows 40 to 42: dot 6
+  image.pixels[1] = 128;  // 128 is dark
   EmulatorState state;
-  const std::vector<std::string> lines = RenderTerminalFrame(state, image, TerminalFrameInfo{6061, 6062, ""});
+  const std::vector<std::string> lines =
+      RenderTerminalFrame(state, image, TerminalFrameInfo{6061, 6062, ""});
   ASSERT_GE(lines.size(), 2u + kBrailleRows);
   const std::string blank = Braille(0);
   EXPECT_EQ(Braille(0x01) + Braille(0x80), lines[2].substr(0, 6));
@@ -58,9 +60,11 @@ TEST(TerminalFrame, StatusLinesNameTheAppletsAndFitEightyColumns) {
   hostile.name = "\x1b[2Jevil\xC2\x9B" + std::string(100, 'x');
   state.applets = {shown, hostile};
   DeviceBitmap image{};
-  const std::vector<std::string> lines = RenderTerminalFrame(state, image, TerminalFrameInfo{6061, 6062, "note"});
+  const std::vector<std::string> lines =
+      RenderTerminalFrame(state, image, TerminalFrameInfo{6061, 6062, "note"});
   EXPECT_EQ("LCD service emulator   service 127.0.0.1:6061   control 127.0.0.1:6062", lines[0]);
-  EXPECT_EQ("UNPLUGGED  buttons 1[ ] 2[x] 3[ ] 4[x]  shown: #7 \"ZELQUA Mod by Tob_Wrenly\"", lines[14]);
+  EXPECT_EQ("UNPLUGGED  buttons 1[ ] 2[x] 3[ ] 4[x]  shown: #7 \"ZELQUA Mod by Tob_Wrenly\"",
+            lines[14]);
   EXPECT_EQ("> #7   \"ZELQUA Mod by Tob_Wrenly\" priority 128  frames 12  reads 11", lines[15]);
   EXPECT_EQ(0u, lines[16].find("  #8   \"?[2Jevil?xxx"));
   EXPECT_EQ("note", lines.back());

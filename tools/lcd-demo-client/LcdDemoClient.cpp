@@ -17,7 +17,8 @@ volatile std::sig_atomic_t stopRequested = 0;
 void RequestStop(int) { stopRequested = 1; }
 
 const char* const kUsage =
-    "usage: lcd-demo-client [--name TEXT] [--priority N] [--foreground] [--frames N] [--interval MS]\n"
+    "usage: lcd-demo-client [--name TEXT] [--priority N] [--foreground] [--frames N] [--interval "
+    "MS]\n"
     "  sends a changing picture to the LCD service (LCDSVC_ADDRESS, default 127.0.0.1:6061)\n"
     "  and prints the soft buttons it reads; --frames 0 (the default) runs until Ctrl-C\n";
 
@@ -30,9 +31,9 @@ struct Options {
 };
 
 // Digits 0-9 in a 3 x 5 font, one row of three bits per entry, top row first.
-constexpr uint8_t kDigits[10][5] = {{7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 7, 1, 7},
-                                    {5, 5, 7, 1, 1}, {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 1, 1},
-                                    {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7}};
+constexpr uint8_t kDigits[10][5] = {
+    {7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 7, 1, 7}, {5, 5, 7, 1, 1},
+    {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 1, 1}, {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7}};
 
 void Fill(DeviceBitmap& image, int x, int y, int width, int height) {
   for (int row = y; row < y + height && row < kLcdHeight; ++row) {
@@ -136,7 +137,8 @@ int main(int argc, char** argv) {
   uint32_t shownButtons = 0;
   unsigned long frame = 0;
   DeviceBitmap image{};
-  while (!stopRequested && (options.frames == 0 || frame < static_cast<unsigned long>(options.frames))) {
+  while (!stopRequested &&
+         (options.frames == 0 || frame < static_cast<unsigned long>(options.frames))) {
     std::this_thread::sleep_for(std::chrono::milliseconds(options.intervalMs));
     if (connection == -1) {
       LcdConnectContext context{options.name.c_str(), 0, 0, nullptr, nullptr, -1};
@@ -179,7 +181,8 @@ int main(int argc, char** argv) {
     }
     ++frame;
     if (buttons != shownButtons) {
-      std::printf("lcd-demo-client: frame %lu, buttons 0x%x\n", frame, static_cast<unsigned>(buttons));
+      std::printf("lcd-demo-client: frame %lu, buttons 0x%x\n", frame,
+                  static_cast<unsigned>(buttons));
       std::fflush(stdout);
       shownButtons = buttons;
     }

@@ -34,9 +34,12 @@ bool ParseCall(const std::string& word, ServiceCall& call) {
   static const struct {
     const char* word;
     ServiceCall call;
-  } kCalls[] = {{"connect", ServiceCall::kConnect},       {"enumerate", ServiceCall::kEnumerate},
-                {"open", ServiceCall::kOpen},             {"close", ServiceCall::kClose},
-                {"read", ServiceCall::kReadSoftButtons},  {"update", ServiceCall::kUpdateBitmap},
+  } kCalls[] = {{"connect", ServiceCall::kConnect},
+                {"enumerate", ServiceCall::kEnumerate},
+                {"open", ServiceCall::kOpen},
+                {"close", ServiceCall::kClose},
+                {"read", ServiceCall::kReadSoftButtons},
+                {"update", ServiceCall::kUpdateBitmap},
                 {"foreground", ServiceCall::kSetAsForeground}};
   for (const auto& entry : kCalls) {
     if (word == entry.word) {
@@ -79,7 +82,9 @@ std::string AppletLine(const AppletState& a) {
 std::string ImageLines(const DeviceBitmap& image) {
   std::string out;
   for (int y = 0; y < kLcdHeight; ++y) {
-    for (int x = 0; x < kLcdWidth; ++x) out += IsLitPixel(image.pixels[y * kLcdWidth + x]) ? '#' : '.';
+    for (int x = 0; x < kLcdWidth; ++x) {
+      out += IsLitPixel(image.pixels[y * kLcdWidth + x]) ? '#' : '.';
+    }
     out += '\n';
   }
   return out;
@@ -138,7 +143,8 @@ std::string ControlCommands::Execute(const std::string& line) {
     ServiceCall call{};
     if ((args != 2 && args != 3) || !ParseNumber(w[1], 1000000, count) || count == 0 ||
         !ParseNumber(w[2], 0xFFFFFFFFul, number) || (args == 3 && !ParseCall(w[3], call))) {
-      return "error usage: fail COUNT STATUS [connect|enumerate|open|close|read|update|foreground]\n";
+      return "error usage: fail COUNT STATUS "
+             "[connect|enumerate|open|close|read|update|foreground]\n";
     }
     core_.InjectFault(args == 3 ? std::optional<ServiceCall>(call) : std::nullopt,
                       static_cast<uint32_t>(number), static_cast<int>(count));
@@ -146,7 +152,8 @@ std::string ControlCommands::Execute(const std::string& line) {
   }
   if (command == "drop") {
     if (!wants(1) || !ParseNumber(w[1], 0x7FFFFFFF, number)) return "error usage: drop APPLET\n";
-    return core_.DropApplet(static_cast<int32_t>(number)) ? "ok\n" : "error no applet " + w[1] + "\n";
+    return core_.DropApplet(static_cast<int32_t>(number)) ? "ok\n"
+                                                          : "error no applet " + w[1] + "\n";
   }
   if (command == "snapshot" && wants(0)) {
     if (!snapshots_) return "error no snapshot directory (start with --snapshot-dir)\n";

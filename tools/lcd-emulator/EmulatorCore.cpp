@@ -17,7 +17,8 @@ void EmulatorCore::RemoveObserver(EmulatorObserver* observer) {
   observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
 }
 
-uint32_t EmulatorCore::Connect(const std::string& name, std::function<void()> drop, int32_t& applet) {
+uint32_t EmulatorCore::Connect(const std::string& name, std::function<void()> drop,
+                               int32_t& applet) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     uint32_t status;
@@ -273,7 +274,8 @@ void EmulatorCore::CycleEqualApplets() {
     }
     if (equals.size() < 2) return;
     auto next = std::upper_bound(equals.begin(), equals.end(), shown);
-    applets_.at(next == equals.end() ? equals.front() : *next).foregroundOrder = nextForegroundOrder_++;
+    applets_.at(next == equals.end() ? equals.front() : *next).foregroundOrder =
+        nextForegroundOrder_++;
   }
   Notify(EmulatorChange::kImage);
 }
@@ -349,7 +351,8 @@ int32_t EmulatorCore::ShownLocked() const {
       continue;
     }
     const Applet& b = applets_.at(best);
-    if (a.priority > b.priority || (a.priority == b.priority && a.foregroundOrder > b.foregroundOrder)) {
+    if (a.priority > b.priority ||
+        (a.priority == b.priority && a.foregroundOrder > b.foregroundOrder)) {
       best = id;
     }
   }
@@ -369,8 +372,9 @@ EmulatorCore::Applet* EmulatorCore::FindApplet(int32_t applet) {
 }
 
 int EmulatorCore::OpenDeviceCount(int32_t applet) const {
-  return static_cast<int>(std::count_if(devices_.begin(), devices_.end(),
-                                        [applet](const auto& d) { return d.second.applet == applet; }));
+  return static_cast<int>(std::count_if(devices_.begin(), devices_.end(), [applet](const auto& d) {
+    return d.second.applet == applet;
+  }));
 }
 
 void EmulatorCore::ForgetApplet(int32_t applet) {

@@ -15,7 +15,15 @@
 #include "tools/lcd-emulator/EmulatorObserver.h"
 
 // The applet calls a fault can be aimed at.
-enum class ServiceCall { kConnect, kEnumerate, kOpen, kClose, kReadSoftButtons, kUpdateBitmap, kSetAsForeground };
+enum class ServiceCall {
+  kConnect,
+  kEnumerate,
+  kOpen,
+  kClose,
+  kReadSoftButtons,
+  kUpdateBitmap,
+  kSetAsForeground
+};
 
 struct AppletCounters {
   uint64_t frames = 0;
@@ -40,8 +48,8 @@ struct AppletState {
 
 struct EmulatorState {
   bool plugged = true;
-  uint32_t buttons = 0;  // SoftButtonMask bits held down
-  int32_t shown = -1;    // the applet on display, -1 for none
+  uint32_t buttons = 0;              // SoftButtonMask bits held down
+  int32_t shown = -1;                // the applet on display, -1 for none
   std::vector<AppletState> applets;  // in connect order
 };
 
@@ -68,7 +76,8 @@ class EmulatorCore {
   uint32_t Open(int32_t applet, int32_t index, int32_t& device);
   uint32_t Close(int32_t applet, int32_t device);
   uint32_t ReadSoftButtons(int32_t applet, int32_t device, uint32_t& buttons);
-  uint32_t UpdateBitmap(int32_t applet, int32_t device, const DeviceBitmap& bitmap, uint32_t priority);
+  uint32_t UpdateBitmap(int32_t applet, int32_t device, const DeviceBitmap& bitmap,
+                        uint32_t priority);
   uint32_t SetAsForeground(int32_t applet, int32_t device, uint32_t foreground);
 
   // User side. Buttons are 0 to 3.

@@ -60,12 +60,16 @@ int main(int argc, char** argv) {
     core.AddObserver(snapshots.get());
   }
   ControlCommands commands(core, snapshots.get(), [&loop] { loop.Stop(); });
-  StreamServer service(loop, [&core](std::function<void()> drop) {
-    return std::make_unique<ServiceSession>(core, std::move(drop));
-  }, kMaxServiceConnections);
-  StreamServer control(loop, [&commands](std::function<void()>) {
-    return std::make_unique<ControlSession>(commands);
-  }, kMaxControlConnections);
+  StreamServer service(
+      loop,
+      [&core](std::function<void()> drop) {
+        return std::make_unique<ServiceSession>(core, std::move(drop));
+      },
+      kMaxServiceConnections);
+  StreamServer control(
+      loop,
+      [&commands](std::function<void()>) { return std::make_unique<ControlSession>(commands); },
+      kMaxControlConnections);
   if (!service.Listen(options.port, error)) {
     std::fprintf(stderr, "lcd-emulator: service: %s\n", error.c_str());
     return 1;

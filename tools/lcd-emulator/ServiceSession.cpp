@@ -45,8 +45,12 @@ bool ServiceSession::Handle(const WireMessage& request, WireMessage& reply) {
     case WireType::kEnumerate:
       reply.status = core_.Enumerate(applet_, request.index, reply.description);
       break;
-    case WireType::kOpen: reply.status = core_.Open(applet_, request.index, reply.device); break;
-    case WireType::kClose: reply.status = core_.Close(applet_, request.device); break;
+    case WireType::kOpen:
+      reply.status = core_.Open(applet_, request.index, reply.device);
+      break;
+    case WireType::kClose:
+      reply.status = core_.Close(applet_, request.device);
+      break;
     case WireType::kReadSoftButtons:
       reply.status = core_.ReadSoftButtons(applet_, request.device, reply.buttons);
       break;
@@ -56,7 +60,8 @@ bool ServiceSession::Handle(const WireMessage& request, WireMessage& reply) {
     case WireType::kSetAsForeground:
       reply.status = core_.SetAsForeground(applet_, request.device, request.foreground);
       break;
-    default: return false;  // replies never reach here: the reader refuses them
+    default:
+      return false;  // replies never reach here: the reader refuses them
   }
   return reply.status != kLcdBrokenConnection;
 }

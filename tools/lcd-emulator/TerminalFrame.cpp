@@ -62,7 +62,8 @@ std::string Printable(const std::string& text, size_t columns) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if ((c & 0xC0) != 0x80 && ++characters > keep) break;
     // C1 controls are U+0080 to U+009F: lead byte C2, then 80 to 9F.
-    const bool c1 = c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0;
+    const bool c1 =
+        c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0;
     if (c < 0x20 || c == 0x7F || c1) {
       out += '?';
       if (c1) ++i;
@@ -74,7 +75,9 @@ std::string Printable(const std::string& text, size_t columns) {
   return out;
 }
 
-std::string ShownName(const std::string& name, size_t columns) { return "\"" + Printable(name, columns) + "\""; }
+std::string ShownName(const std::string& name, size_t columns) {
+  return "\"" + Printable(name, columns) + "\"";
+}
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
@@ -107,7 +110,8 @@ std::vector<std::string> RenderTerminalFrame(const EmulatorState& state, const D
 
   std::string status = state.plugged ? "plugged" : "UNPLUGGED";
   status += "  buttons";
-  for (int b = 0; b < 4; ++b) status += Format(" %d[%c]", b + 1, (state.buttons >> b) & 1 ? 'x' : ' ');
+  for (int b = 0; b < 4; ++b)
+    status += Format(" %d[%c]", b + 1, (state.buttons >> b) & 1 ? 'x' : ' ');
   status += "  shown: ";
   if (const AppletState* shown = FindApplet(state, state.shown)) {
     status += Format("#%d ", shown->id) + ShownName(shown->name, 26);
@@ -125,7 +129,8 @@ std::vector<std::string> RenderTerminalFrame(const EmulatorState& state, const D
                            static_cast<unsigned long long>(a.counters.buttonReads)));
   }
   if (state.applets.size() > count) {
-    lines.push_back(Format("  and %u more applets", static_cast<unsigned>(state.applets.size() - count)));
+    lines.push_back(
+        Format("  and %u more applets", static_cast<unsigned>(state.applets.size() - count)));
   }
   if (state.applets.empty()) lines.push_back("  no applet connected");
   lines.push_back("keys: 1-4 soft buttons   c cycle   u unplug/plug   s snapshot   q quit");

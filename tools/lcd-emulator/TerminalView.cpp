@@ -74,7 +74,7 @@ void TerminalView::OnKey(char key) {
     }
   } else if (key == 's') {
     const std::string path = snapshots_ ? snapshots_->WriteCurrent() : std::string();
-    info_.note = !snapshots_     ? "no snapshot directory: start with --snapshot-dir DIR"
+    info_.note = !snapshots_    ? "no snapshot directory: start with --snapshot-dir DIR"
                  : path.empty() ? "cannot write a snapshot"
                                 : "snapshot: " + path;
     dirty_ = true;

@@ -16,7 +16,8 @@ class TerminalView : public EmulatorObserver {
   static constexpr int kRedrawMs = 50;
 
   // snapshots may be null. The view starts when Start succeeds.
-  TerminalView(EmulatorCore& core, EventLoop& loop, SnapshotWriter* snapshots, TerminalFrameInfo info);
+  TerminalView(EmulatorCore& core, EventLoop& loop, SnapshotWriter* snapshots,
+               TerminalFrameInfo info);
   ~TerminalView() override;
   TerminalView(const TerminalView&) = delete;
   TerminalView& operator=(const TerminalView&) = delete;

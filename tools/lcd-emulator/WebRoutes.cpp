@@ -1,0 +1,168 @@
+// The web view's addresses, the checks every request passes, and the answers.
+#include "tools/lcd-emulator/WebRoutes.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "lcdsvc/DeviceBitmapPng.h"
+#include "tools/lcd-emulator/WebAssets.h"
+
+namespace {
+
+// The page loads only its own files and talks only to this server; no other site may frame it.
+const std::pair<std::string, std::string> kCommonHeaders[] = {
+    {"Content-Security-Policy",
+     "default-src 'none'; script-src 'self'; style-src 'self'; connect-src 'self'; img-src 'self'; "
+     "frame-ancestors 'none'; base-uri 'none'; form-action 'none'"},
+    {"X-Frame-Options", "DENY"},
+    {"X-Content-Type-Options", "nosniff"},
+    {"Referrer-Policy", "no-referrer"},
+    {"Cache-Control", "no-store"},
+};
+
+WebResponse Answer(int status, std::string contentType, std::string body) {
+  WebResponse response;
+  response.status = status;
+  response.contentType = std::move(contentType);
+  response.body = std::move(body);
+  return response;
+}
+
+WebResponse Text(int status, const std::string& message) {
+  return Answer(status, "text/plain; charset=utf-8", message + "\n");
+}
+
+WebResponse NoContent() { return Answer(204, "", ""); }
+
+std::string Lowercase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+const WebAsset* FindAsset(const std::string& path) {
+  for (size_t i = 0; i < kWebAssetCount; ++i) {
+    if (path == kWebAssets[i].path) return &kWebAssets[i];
+  }
+  return nullptr;
+}
+
+// "/buttons/B/down" or "/buttons/B/up" with B from 0 to 3.
+bool ParseButtonPath(const std::string& path, int& button, bool& down) {
+  const std::string prefix = "/buttons/";
+  if (path.compare(0, prefix.size(), prefix) != 0 || path.size() < prefix.size() + 2) return false;
+  const char digit = path[prefix.size()];
+  const std::string action = path.substr(prefix.size() + 1);
+  if (digit < '0' || digit > '3' || (action != "/down" && action != "/up")) return false;
+  button = digit - '0';
+  down = action == "/down";
+  return true;
+}
+
+enum class Route { kNone, kAsset, kEvents, kPng, kUnplug, kPlug, kButton };
+
+Route RouteOf(const std::string& path, int& button, bool& down) {
+  if (FindAsset(path)) return Route::kAsset;
+  if (path == "/events") return Route::kEvents;
+  if (path == "/lcd.png") return Route::kPng;
+  if (path == "/unplug") return Route::kUnplug;
+  if (path == "/plug") return Route::kPlug;
+  if (ParseButtonPath(path, button, down)) return Route::kButton;
+  return Route::kNone;
+}
+
+}  // namespace
+
+WebRoutes::WebRoutes(EmulatorCore& core, uint16_t port) : core_(core), port_(port) {}
+
+WebResponse WebRoutes::Handle(const WebRequest& request) {
+  WebResponse response = [&] {
+    // Checked first, so that a page on another site that a name was turned to this address
+    // learns nothing and drives nothing.
+    if (!IsOwnAuthority(request.host)) {
+      return Text(403, "forbidden: ask for 127.0.0.1:" + std::to_string(port_) + " or localhost:" +
+                           std::to_string(port_));
+    }
+    const std::string& path = request.path;
+    int button = 0;
+    bool down = false;
+    const Route route = RouteOf(path, button, down);
+    if (route == Route::kNone) return Text(404, "not found: nothing is served at " + path.substr(0, 200));
+
+    const bool action = route == Route::kUnplug || route == Route::kPlug || route == Route::kButton;
+    const char* allowed = action ? "POST" : "GET";
+    if (request.method != allowed) {
+      WebResponse refused = Text(405, "method not allowed: " + path.substr(0, 200) + " takes " + allowed);
+      refused.headers.emplace_back("Allow", allowed);
+      return refused;
+    }
+    // A browser names the page that sends a POST; one from another site must not press buttons.
+    if (action && !request.origin.empty() &&
+        (Lowercase(request.origin.substr(0, 7)) != "http://" || !IsOwnAuthority(request.origin.substr(7)))) {
+      return Text(403, "forbidden: actions come only from this server's own page");
+    }
+    switch (route) {
+      case Route::kAsset: {
+        const WebAsset* asset = FindAsset(path);
+        return Answer(200, asset->contentType,
+                      std::string(reinterpret_cast<const char*>(asset->data), asset->size));
+      }
+      case Route::kEvents: {
+        WebResponse events = Answer(200, "text/event-stream", "");
+        events.eventStream = true;
+        return events;
+      }
+      case Route::kPng:
+        return Png(request);
+      case Route::kUnplug:
+        core_.Unplug();
+        return NoContent();
+      case Route::kPlug:
+        core_.Plug();
+        return NoContent();
+      default:
+        return Button(button, down);
+    }
+  }();
+  response.headers.insert(response.headers.end(), std::begin(kCommonHeaders), std::end(kCommonHeaders));
+  return response;
+}
+
+bool WebRoutes::IsOwnAuthority(const std::string& authority) const {
+  const std::string a = Lowercase(authority);
+  const std::string port = ":" + std::to_string(port_);
+  if (a == "127.0.0.1" + port || a == "localhost" + port) return true;
+  // A client leaves the default port out.
+  return port_ == 80 && (a == "127.0.0.1" || a == "localhost");
+}
+
+WebResponse WebRoutes::Png(const WebRequest& request) const {
+  int scale = 1;
+  const auto it = request.arguments.find("scale");
+  if (it != request.arguments.end()) {
+    const std::string& s = it->second;
+    if (s.size() != 1 || s[0] < '1' || s[0] > '0' + kMaxPngScale) {
+      return Text(400, "bad request: scale is a whole number from 1 to " + std::to_string(kMaxPngScale));
+    }
+    scale = s[0] - '0';
+  }
+  const std::vector<uint8_t> png = EncodeDeviceBitmapPng(core_.ShownImage(), scale);
+  return Answer(200, "image/png", std::string(png.begin(), png.end()));
+}
+
+WebResponse WebRoutes::Button(int button, bool down) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto& pressedAt = pressedAt_[static_cast<size_t>(button)];
+  if (down) {
+    core_.PressButton(button);
+    pressedAt = EmulatorCore::Clock::now();
+  } else if (pressedAt) {
+    // As a tap from the time of the press: a click shorter than the applet's reading interval
+    // still reaches the applet on display before the button goes up.
+    core_.TapButton(button, *pressedAt);
+    pressedAt.reset();
+  } else {
+    core_.ReleaseButton(button);
+  }
+  return NoContent();
+}
