@@ -98,20 +98,6 @@ bool Proper(const WireMessage& request, std::vector<uint8_t>& out) {
   return true;
 }
 
-// A free loopback port with nothing listening on it.
-unsigned UnusedPort() {
-  StartSockets();
-  SocketHandle s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-  SocketLength length = sizeof address;
-  getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-  CloseSocket(s);
-  return ntohs(address.sin_port);
-}
-
 class WireClientTest : public testing::Test {
  protected:
   void TearDown() override {
@@ -162,7 +148,7 @@ TEST_F(WireClientTest, MalformedAddressMakesInitFail) {
 }
 
 TEST_F(WireClientTest, NothingListeningRefusesTheConnect) {
-  EXPECT_EQ(kLcdConnectionRefused, Connect(UnusedPort(), connection));
+  EXPECT_EQ(kLcdConnectionRefused, Connect(FreeLoopbackPort(), connection));
   EXPECT_EQ(-1, connection);
 }
 

@@ -162,7 +162,7 @@ TEST(EmulatorCore, InjectedFaultsAnswerTheNextCalls) {
   EXPECT_EQ(kLcdSuccess, core.Connect("b", nullptr, id));
   const EmulatorState state = core.State();
   EXPECT_EQ(3u, state.applets[0].counters.faults);
-  EXPECT_EQ(4u, state.applets[0].counters.frames + state.applets[0].counters.faults);
+  EXPECT_EQ(4u, state.applets[0].counters.frames);  // every image sent counts
 }
 
 TEST(EmulatorCore, ATapLastsUntilTheAppletOnDisplayReadIt) {

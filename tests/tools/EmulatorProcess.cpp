@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "lcdsvc/SocketApi.h"
+#include "tests/lcdsvc/TestEnvironment.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -19,19 +20,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kPatience = std::chrono::seconds(10);
 constexpr int kLifetimeSeconds = 240;
-
-uint16_t FreePort() {
-  StartSockets();
-  SocketHandle s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-  SocketLength length = sizeof address;
-  getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-  CloseSocket(s);
-  return ntohs(address.sin_port);
-}
 
 bool IsLastLine(const std::string& answer) {
   const size_t start = answer.rfind('\n', answer.size() - 2);
@@ -78,7 +66,7 @@ long long Spawn(const std::vector<std::string>& args) {
 
 std::string EmulatorProcess::ProgramPath() { return FLIGHTLCD_EMULATOR_PATH; }
 
-EmulatorProcess::EmulatorProcess() : servicePort_(FreePort()), controlPort_(FreePort()) {}
+EmulatorProcess::EmulatorProcess() : servicePort_(FreeLoopbackPort()), controlPort_(FreeLoopbackPort()) {}
 
 EmulatorProcess::~EmulatorProcess() { Stop(); }
 

@@ -45,148 +45,100 @@ void EmulatorCore::Disconnect(int32_t applet) {
   Notify(wasShown ? EmulatorChange::kImage : EmulatorChange::kState);
 }
 
-uint32_t EmulatorCore::Enumerate(int32_t applet, int32_t index, LcdDeviceDescription& description) {
+// Every applet call: under the lock it is counted, answers an injected fault if one is due, and
+// otherwise runs body; views then hear of a new picture when the call changed what is shown.
+template <typename Body>
+uint32_t EmulatorCore::AppletCall(int32_t applet, ServiceCall call,
+                                  uint64_t AppletCounters::*counter, Body body) {
   uint32_t status;
+  EmulatorChange change = EmulatorChange::kState;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    Applet* found = FindApplet(applet);
-    if (!found) return kLcdBrokenConnection;
-    Applet& a = *found;
-    ++a.counters.enumerates;
-    if (TakeFault(ServiceCall::kEnumerate, status)) {
-      ++a.counters.faults;
-    } else if (index != 0 || !plugged_) {
-      status = kLcdNoMoreItems;
+    Applet* a = FindApplet(applet);
+    if (!a) return kLcdBrokenConnection;
+    ++(a->counters.*counter);
+    const int32_t shownBefore = ShownLocked();
+    if (TakeFault(call, status)) {
+      ++a->counters.faults;
     } else {
-      description = LcdDeviceDescription{kLcdWidth, kLcdHeight, 8, 4};
-      status = kLcdSuccess;
+      status = body(*a);
+    }
+    const int32_t shownAfter = ShownLocked();
+    const bool newFrame = call == ServiceCall::kUpdateBitmap && status == kLcdSuccess;
+    if (shownAfter != shownBefore || (newFrame && shownAfter == applet)) {
+      change = EmulatorChange::kImage;
     }
   }
-  Notify(EmulatorChange::kState);
+  Notify(change);
   return status;
+}
+
+uint32_t EmulatorCore::Enumerate(int32_t applet, int32_t index, LcdDeviceDescription& description) {
+  return AppletCall(applet, ServiceCall::kEnumerate, &AppletCounters::enumerates, [&](Applet&) {
+    if (index != 0 || !plugged_) return kLcdNoMoreItems;
+    description = LcdDeviceDescription{kLcdWidth, kLcdHeight, 8, 4};
+    return kLcdSuccess;
+  });
 }
 
 uint32_t EmulatorCore::Open(int32_t applet, int32_t index, int32_t& device) {
-  uint32_t status;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    Applet* found = FindApplet(applet);
-    if (!found) return kLcdBrokenConnection;
-    Applet& a = *found;
-    ++a.counters.opens;
-    if (TakeFault(ServiceCall::kOpen, status)) {
-      ++a.counters.faults;
-    } else if (index != 0) {
-      status = kLcdNoMoreItems;
-    } else if (!plugged_) {
-      status = kLcdDeviceNotConnected;
-    } else if (OpenDeviceCount(applet) >= kMaxDevicesPerApplet) {
-      status = kLcdTooManyHandles;
-    } else {
-      device = nextDevice_++;
-      devices_[device] = Device{applet, plugGeneration_};
-      status = kLcdSuccess;
-    }
-  }
-  Notify(EmulatorChange::kState);
-  return status;
+  return AppletCall(applet, ServiceCall::kOpen, &AppletCounters::opens, [&](Applet&) {
+    if (index != 0) return kLcdNoMoreItems;
+    if (!plugged_) return kLcdDeviceNotConnected;
+    if (OpenDeviceCount(applet) >= kMaxDevicesPerApplet) return kLcdTooManyHandles;
+    device = nextDevice_++;
+    devices_[device] = Device{applet, plugGeneration_};
+    return kLcdSuccess;
+  });
 }
 
 uint32_t EmulatorCore::Close(int32_t applet, int32_t device) {
-  uint32_t status;
-  bool wasShown;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    Applet* found = FindApplet(applet);
-    if (!found) return kLcdBrokenConnection;
-    Applet& a = *found;
-    ++a.counters.closes;
-    wasShown = ShownLocked() == applet;
+  return AppletCall(applet, ServiceCall::kClose, &AppletCounters::closes, [&](Applet& a) {
     auto it = devices_.find(device);
-    if (TakeFault(ServiceCall::kClose, status)) {
-      ++a.counters.faults;
-    } else if (it == devices_.end() || it->second.applet != applet) {
-      status = kLcdInvalidHandle;
-    } else {
-      // A device of an unplugged keyboard is closed as well, so that the applet can open anew.
-      devices_.erase(it);
-      if (OpenDeviceCount(applet) == 0) a.hasImage = false;
-      status = kLcdSuccess;
-    }
-  }
-  Notify(wasShown ? EmulatorChange::kImage : EmulatorChange::kState);
-  return status;
+    if (it == devices_.end() || it->second.applet != applet) return kLcdInvalidHandle;
+    // A device of an unplugged keyboard is closed as well, so that the applet can open anew.
+    devices_.erase(it);
+    if (OpenDeviceCount(applet) == 0) a.hasImage = false;
+    return kLcdSuccess;
+  });
 }
 
 uint32_t EmulatorCore::ReadSoftButtons(int32_t applet, int32_t device, uint32_t& buttons) {
-  uint32_t status;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    Applet* found = FindApplet(applet);
-    if (!found) return kLcdBrokenConnection;
-    Applet& a = *found;
-    ++a.counters.buttonReads;
-    if (TakeFault(ServiceCall::kReadSoftButtons, status)) {
-      ++a.counters.faults;
-    } else if ((status = CheckDevice(applet, device)) == kLcdSuccess) {
-      const bool shown = ShownLocked() == applet;
-      buttons = shown ? buttons_ : 0;
-      if (shown) {
-        for (auto& [button, tap] : taps_) tap.seen = true;
-      }
-    }
-  }
-  Notify(EmulatorChange::kState);
-  return status;
+  return AppletCall(applet, ServiceCall::kReadSoftButtons, &AppletCounters::buttonReads,
+                    [&](Applet&) {
+                      const uint32_t status = CheckDevice(applet, device);
+                      if (status != kLcdSuccess) return status;
+                      const bool shown = ShownLocked() == applet;
+                      buttons = shown ? buttons_ : 0;
+                      if (shown) {
+                        for (auto& [button, tap] : taps_) tap.seen = true;
+                      }
+                      return kLcdSuccess;
+                    });
 }
 
 uint32_t EmulatorCore::UpdateBitmap(int32_t applet, int32_t device, const DeviceBitmap& bitmap,
                                     uint32_t priority) {
-  uint32_t status;
-  EmulatorChange change = EmulatorChange::kState;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    Applet* found = FindApplet(applet);
-    if (!found) return kLcdBrokenConnection;
-    Applet& a = *found;
-    const int32_t shownBefore = ShownLocked();
-    if (TakeFault(ServiceCall::kUpdateBitmap, status)) {
-      ++a.counters.faults;
-    } else if ((status = CheckDevice(applet, device)) != kLcdSuccess) {
-    } else if (bitmap.format != kDeviceBitmapFormat) {
-      status = kLcdInvalidParameter;
-    } else {
-      ++a.counters.frames;
-      a.image = bitmap;
-      a.priority = priority;
-      a.hasImage = priority != 0;
-      const int32_t shownAfter = ShownLocked();
-      if (shownAfter != shownBefore || shownAfter == applet) change = EmulatorChange::kImage;
-    }
-  }
-  Notify(change);
-  return status;
+  return AppletCall(applet, ServiceCall::kUpdateBitmap, &AppletCounters::frames, [&](Applet& a) {
+    const uint32_t status = CheckDevice(applet, device);
+    if (status != kLcdSuccess) return status;
+    if (bitmap.format != kDeviceBitmapFormat) return kLcdInvalidParameter;
+    a.image = bitmap;
+    a.priority = priority;
+    a.hasImage = priority != 0;
+    return kLcdSuccess;
+  });
 }
 
 uint32_t EmulatorCore::SetAsForeground(int32_t applet, int32_t device, uint32_t foreground) {
-  uint32_t status;
-  EmulatorChange change = EmulatorChange::kState;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    Applet* found = FindApplet(applet);
-    if (!found) return kLcdBrokenConnection;
-    Applet& a = *found;
-    ++a.counters.foregroundRequests;
-    const int32_t shownBefore = ShownLocked();
-    if (TakeFault(ServiceCall::kSetAsForeground, status)) {
-      ++a.counters.faults;
-    } else if ((status = CheckDevice(applet, device)) == kLcdSuccess) {
-      a.foregroundOrder = foreground ? nextForegroundOrder_++ : 0;
-      if (ShownLocked() != shownBefore) change = EmulatorChange::kImage;
-    }
-  }
-  Notify(change);
-  return status;
+  return AppletCall(applet, ServiceCall::kSetAsForeground, &AppletCounters::foregroundRequests,
+                    [&](Applet& a) {
+                      const uint32_t status = CheckDevice(applet, device);
+                      if (status == kLcdSuccess) {
+                        a.foregroundOrder = foreground ? nextForegroundOrder_++ : 0;
+                      }
+                      return status;
+                    });
 }
 
 void EmulatorCore::PressButton(int button) {

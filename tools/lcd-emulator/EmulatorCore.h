@@ -26,7 +26,7 @@ enum class ServiceCall {
 };
 
 struct AppletCounters {
-  uint64_t frames = 0;
+  uint64_t frames = 0;  // images sent, whatever they were answered
   uint64_t buttonReads = 0;
   uint64_t enumerates = 0;
   uint64_t opens = 0;
@@ -124,6 +124,9 @@ class EmulatorCore {
     bool seen = false;
   };
 
+  template <typename Body>
+  uint32_t AppletCall(int32_t applet, ServiceCall call, uint64_t AppletCounters::*counter,
+                      Body body);
   // Each runs with the lock held.
   bool TakeFault(ServiceCall call, uint32_t& status);
   int32_t ShownLocked() const;
