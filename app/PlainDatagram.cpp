@@ -54,8 +54,10 @@ bool ReadPlainNumber(const char* begin, const char* end, float& value) {
     }
   }
   // The digits before the point move one byte up, next to those after it.
-  __m128i whole = _mm_and_si128(values, _mm_andnot_si128(BytesFrom(point), BytesFrom(first)));
-  __m128i digits = _mm_or_si128(_mm_slli_si128(whole, 1), _mm_and_si128(values, BytesFrom(point + 1)));
+  __m128i number = _mm_and_si128(_mm_and_si128(values, isDigit), BytesFrom(first));
+  __m128i after = BytesFrom(point);
+  __m128i digits = _mm_or_si128(_mm_slli_si128(_mm_andnot_si128(after, number), 1),
+                                _mm_and_si128(number, after));
   // Pairs of digits, then of pairs, then of quads: two values of eight digits.
   __m128i zero = _mm_setzero_si128();
   __m128i low = _mm_madd_epi16(_mm_unpacklo_epi8(digits, zero), _mm_set1_epi32(0x0001000A));

@@ -47,10 +47,13 @@ int NumbersAssigned(int result) { return std::min(result, kNumberCount); }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // The decoder reads a C string, so the text is the bytes up to the first NUL.
-  const std::string text(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), size));
+  // The decoder reads a C string, so the text is the bytes up to the first NUL. It goes into a
+  // buffer of exactly its size, so that the address sanitizer sees any read past its end.
+  const char* bytes = reinterpret_cast<const char*>(data);
+  const std::string text(bytes, strnlen(bytes, size));
+  std::vector<char> buffer(text.c_str(), text.c_str() + text.size() + 1);
   TelemetryRecord decoded;
-  int result = DecodeDatagram(text.c_str(), decoded);
+  int result = DecodeDatagram(buffer.data(), decoded);
   if (result < -1 || result > kTelemetryFieldCount) Fail(text, "result out of range");
   for (const char* member : {decoded.mod, decoded.sub, decoded.acs}) {
     if (strnlen(member, kTelemetryTextSize) == kTelemetryTextSize) Fail(text, "text not ended");

@@ -85,7 +85,9 @@ TEST(TelemetryReceiver, RecordStartsZeroAndEmpty) {
 
 TEST(TelemetryReceiver, DecodesDatagramsToLoopbackAndOtherLocalAddress) {
   TelemetryReceiver receiver;
+  EXPECT_FALSE(receiver.IsOpen());
   receiver.Open();
+  EXPECT_TRUE(receiver.IsOpen());
   TestSocket sender;
   sender.Send(kStart + "asl=850;agl=840", "127.0.0.1");
   ASSERT_TRUE(ReceiveWithin(receiver));
@@ -142,6 +144,7 @@ TEST(TelemetryReceiver, PortTakenMakesEveryReceiveFailAtOnce) {
   ASSERT_TRUE(holder.BindPort6060());
   TelemetryReceiver receiver;
   receiver.Open();
+  EXPECT_FALSE(receiver.IsOpen());
   TestSocket sender;
   sender.Send(kStart + "asl=850");
   // The datagram goes to the holder; a receiver that waited for it would trip the watchdog.
