@@ -67,19 +67,33 @@ static_assert(sizeof(LcdDeviceDescription) == 16, "the 32-bit service expects 16
 static_assert(sizeof(LcdOpenContext) == 20, "the 32-bit service expects 20 bytes");
 #endif
 
+// Every call may also answer kLcdNotInitialized before LcdSvcInit, kLcdInvalidParameter for a
+// null pointer, and kLcdInvalidHandle for a handle that is not open. Those that talk to the
+// service may answer kLcdTimeout once, then kLcdBrokenConnection on that connection, and
+// kLcdBrokenConnection whenever the service closed or garbled the link.
+
 // Starts the library; nested calls are counted and each needs its LcdSvcDeInit. Succeeds when
-// sockets start and LCDSVC_ADDRESS (if set) is "127.x.y.z:port"; the service need not be up.
+// sockets start (else their error number) and LCDSVC_ADDRESS, if set, is "127.x.y.z:port" (else
+// kLcdBadAddress); the service need not be up.
 uint32_t LcdSvcInit();
 // Ends one LcdSvcInit; the last one closes every connection.
 uint32_t LcdSvcDeInit();
+// kLcdConnectionRefused when nothing listens, kLcdRevisionMismatch, kLcdTooManyHandles, or
+// kLcdInvalidParameter for a name over 1,024 UTF-8 bytes. Sets context->connection on success.
 uint32_t LcdSvcConnectW(LcdConnectContext* context);
 // Releases the handle and every device opened on it, even when the connection is broken.
 uint32_t LcdSvcDisconnect(int32_t connection);
+// kLcdNoMoreItems when no device has that index at present (index 0 while unplugged).
 uint32_t LcdSvcEnumerate(int32_t connection, int32_t index, LcdDeviceDescription* description);
+// kLcdNoMoreItems for an index beyond the device, kLcdDeviceNotConnected while unplugged,
+// kLcdTooManyHandles. Sets context->device on success.
 uint32_t LcdSvcOpen(LcdOpenContext* context);
 // Releases the handle, also when the device or the connection is gone.
 uint32_t LcdSvcClose(int32_t device);
-// On failure *buttons is left as it was.
+// kLcdDeviceNotConnected once the device was unplugged. On failure *buttons is left as it was.
 uint32_t LcdSvcReadSoftButtons(int32_t device, uint32_t* buttons);
+// kLcdDeviceNotConnected once the device was unplugged; kLcdInvalidParameter for a bitmap whose
+// format word is not 1. Priority 0 means nothing to show.
 uint32_t LcdSvcUpdateBitmap(int32_t device, const DeviceBitmap* bitmap, uint32_t priority);
+// A non-zero flag asks to be shown among applets of equal priority; 0 withdraws the request.
 uint32_t LcdSvcSetAsForeground(int32_t device, uint32_t foreground);
