@@ -42,7 +42,8 @@ bool ReadPlainNumber(const char* begin, const char* end, float& value) {
   __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
   __m128i values = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
   __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
-  unsigned others = (0xFFFFu << first) & ~static_cast<unsigned>(_mm_movemask_epi8(isDigit)) & 0xFFFF;
+  unsigned digitBits = static_cast<unsigned>(_mm_movemask_epi8(isDigit));
+  unsigned others = (0xFFFFu << first) & ~digitBits & 0xFFFF;
   // Without a point, all digits count as the "fraction" part of what follows, with no shift.
   int point = first - 1;
   int fraction = 0;

@@ -18,9 +18,9 @@ constexpr int kNumberCount = 38;
 // Typical magnitudes of each number in flight, in datagram order: altitudes and distances in
 // metres, speeds in m/s, angles in radians, fuel in kg; zero for what is at rest.
 constexpr float kMagnitude[kNumberCount] = {
-    1500, 1450, 1013, 5,   0.1f, 0.01f, 0.05f, 0.3f, 0.01f, 0, 0,   0.45f, 150,   160,  155, 1,    0.5f,
-    3200, 0,    0.8f, 88,  88,   612,   615,   0,    0,     0, 4.2f, 120, 60,    0,     0,    1.57f, 0.78f,
-    12500, 1.05f, 4.71f, 0};
+    1500, 1450, 1013, 5,    0.1f, 0.01f, 0.05f, 0.3f, 0.01f, 0,     0,     0.45f, 150,
+    160,  155,  1,    0.5f, 3200, 0,     0.8f,  88,   88,    612,   615,   0,     0,
+    0,    4.2f, 120,  60,   0,    0,     1.57f, 0.78f, 12500, 1.05f, 4.71f, 0};
 
 // A synthetic flight as the export script writes it: every number with six decimals.
 const std::vector<std::string>& Datagrams() {
@@ -31,7 +31,8 @@ const std::vector<std::string>& Datagrams() {
       char value[64];
       for (int i = 0; i < kNumberCount; ++i) {
         float v = kMagnitude[i] * (1 + 0.1f * std::sin(0.05f * static_cast<float>(sample + 7 * i)));
-        std::snprintf(value, sizeof value, "%s=%f;", kTelemetryFields[i].key, static_cast<double>(v));
+        std::snprintf(value, sizeof value, "%s=%f;", kTelemetryFields[i].key,
+                      static_cast<double>(v));
         text += value;
       }
       result.push_back(text + "mod=NAV;sub=ROUTE;acs=OFF\n");
@@ -103,8 +104,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
     auto decode = nanoseconds_.find("DecodeDatagram");
     auto scanf = nanoseconds_.find("sscanf");
     if (decode == nanoseconds_.end() || scanf == nanoseconds_.end()) return;
-    std::printf("per datagram: DecodeDatagram %.0f ns, sscanf %.0f ns; DecodeDatagram is %.1fx faster\n",
-                decode->second, scanf->second, scanf->second / decode->second);
+    std::printf(
+        "per datagram: DecodeDatagram %.0f ns, sscanf %.0f ns; DecodeDatagram is %.1fx faster\n",
+        decode->second, scanf->second, scanf->second / decode->second);
   }
 
  private:

@@ -27,9 +27,8 @@ bool ScanfReadsMore(const std::string& text) {
   for (std::size_t i = 1; i < text.size(); ++i) {
     char c = text[i];
     char before = text[i - 1];
-    if ((c != 'e' && c != 'E') || !(std::isdigit(static_cast<unsigned char>(before)) || before == '.')) {
-      continue;
-    }
+    bool afterNumber = std::isdigit(static_cast<unsigned char>(before)) || before == '.';
+    if ((c != 'e' && c != 'E') || !afterNumber) continue;
     std::size_t next = i + 1;
     if (next < text.size() && (text[next] == '+' || text[next] == '-')) ++next;
     if (next >= text.size() || !std::isdigit(static_cast<unsigned char>(text[next]))) return true;

@@ -127,14 +127,16 @@ const Case kCases[] = {
      {{"asl", std::numeric_limits<float>::max()},
       {"agl", std::numeric_limits<float>::denorm_min()},
       {"mbr", std::numeric_limits<float>::min()}}},
-    {"zero with a huge exponent", kStart + "asl=0e99999999999;agl=000.000", 2, {{"asl", 0}, {"agl", 0}}},
+    {"zero with a huge exponent", kStart + "asl=0e99999999999;agl=000.000", 2,
+     {{"asl", 0}, {"agl", 0}}},
     // Just below the midpoint between two floats, where rounding first to double goes wrong.
     {"correctly rounded", kStart + "asl=1.00000017881393432617187499;agl=0.1;mbr=16777217", 3,
      {{"asl", 0x1.000002p0f}, {"agl", 0.1f}, {"mbr", 16777216}}},
     // Short enough for a double, whose nearest value is that midpoint.
     {"near a midpoint", kStart + "asl=1.0000001788139343;agl=1.0000001788139344", 2,
      {{"asl", 0x1.000002p0f}, {"agl", 0x1.000004p0f}}},
-    {"midpoint rounds to even", kStart + "asl=1.000000178813934326171875", 1, {{"asl", 0x1.000004p0f}}},
+    {"midpoint rounds to even", kStart + "asl=1.000000178813934326171875", 1,
+     {{"asl", 0x1.000004p0f}}},
     {"many digits", kStart + "asl=" + std::string(500, '0') + "1." + std::string(500, '0') + "1", 1,
      {{"asl", 1}}},
     {"NUL inside", std::string(kStart + "asl=1;agl=2").insert(kStart.size() + 5, 1, '\0'), 1,
@@ -152,12 +154,15 @@ TEST_P(DecodeCases, AssignsWhatMatches) {
   ExpectFields(record, c.numbers, c.texts);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, DecodeCases, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<Case>& info) {
-                           std::string name;
-                           for (char c : std::string(info.param.name)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                           return name;
-                         });
+std::string CaseName(const testing::TestParamInfo<Case>& info) {
+  std::string name = info.param.name;
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, DecodeCases, testing::ValuesIn(kCases), CaseName);
 
 TEST(DecodeDatagram, WellFormedDatagramAssignsAllFields) {
   TelemetryRecord record;

@@ -47,7 +47,8 @@ class TestSocket {
 
 // ReceiveNext with a watchdog: a receive that blocks wrongly ends the test binary instead of
 // hanging it.
-bool ReceiveWithin(TelemetryReceiver& receiver, std::chrono::seconds limit = std::chrono::seconds(10)) {
+bool ReceiveWithin(TelemetryReceiver& receiver,
+                   std::chrono::seconds limit = std::chrono::seconds(10)) {
   std::promise<bool> done;
   std::future<bool> result = done.get_future();
   std::thread worker([&receiver, &done] { done.set_value(receiver.ReceiveNext()); });

@@ -38,7 +38,8 @@ int main() {
                    TelemetryReceiver::kLargestDatagram);
       continue;
     }
-    std::fprintf(stderr, "telemetry-print: cannot receive on UDP port %u (error %d; is it in use?)\n",
+    std::fprintf(stderr,
+                 "telemetry-print: cannot receive on UDP port %u (error %d; is it in use?)\n",
                  static_cast<unsigned>(TelemetryReceiver::kPort), error);
     return 1;
   }
