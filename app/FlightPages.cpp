@@ -50,31 +50,28 @@ void FlightPages::Show(LcdControlHandle handle, const ValueText& text) {
   applet_.SetText(handle, wide);
 }
 
-void FlightPages::Refresh(const TelemetryRecord& record) {
+void FlightPages::Show(LcdControlHandle handle, void (*format)(float, ValueText&), float value) {
   ValueText text;
+  format(value, text);
+  Show(handle, text);
+}
+
+void FlightPages::Refresh(const TelemetryRecord& record) {
   applet_.SelectPage(shownPage_);
   if (shownPage_ == 0) {
-    FormatSpeed(record.ias, text);
-    Show(page0_.speed, text);
-    FormatWhole(record.vvi, text);
-    Show(page0_.verticalSpeed, text);
-    FormatAltitude(record.asl, record.agl, text);
-    Show(page0_.altitude, text);
-    FormatHeading(record.hdg, text);
-    Show(page0_.heading, text);
-    FormatMach(record.mch, text);
-    Show(page0_.mach, text);
-    FormatFuel(record.tki, text);
-    Show(page0_.fuel, text);
+    Show(page0_.speed, FormatSpeed, record.ias);
+    Show(page0_.verticalSpeed, FormatWhole, record.vvi);
+    ValueText altitude;
+    FormatAltitude(record.asl, record.agl, altitude);
+    Show(page0_.altitude, altitude);
+    Show(page0_.heading, FormatHeading, record.hdg);
+    Show(page0_.mach, FormatMach, record.mch);
+    Show(page0_.fuel, FormatFuel, record.tki);
   } else {
-    FormatWhole(record.rpl, text);
-    Show(page1_.leftRpm, text);
-    FormatWhole(record.rpr, text);
-    Show(page1_.rightRpm, text);
-    FormatWhole(record.egl, text);
-    Show(page1_.leftTemperature, text);
-    FormatWhole(record.egr, text);
-    Show(page1_.rightTemperature, text);
+    Show(page1_.leftRpm, FormatWhole, record.rpl);
+    Show(page1_.rightRpm, FormatWhole, record.rpr);
+    Show(page1_.leftTemperature, FormatWhole, record.egl);
+    Show(page1_.rightTemperature, FormatWhole, record.egr);
   }
 }
 

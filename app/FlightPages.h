@@ -27,6 +27,7 @@ class FlightPages {
 
   LcdControlHandle AddText(int x, int y, int width, const wchar_t* label = nullptr);
   void Show(LcdControlHandle handle, const ValueText& text);
+  void Show(LcdControlHandle handle, void (*format)(float, ValueText&), float value);
 
   LcdApplet& applet_;
   Page0 page0_{};

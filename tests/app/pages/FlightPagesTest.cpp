@@ -1,0 +1,91 @@
+// The applet's two pages over the scripted service: what a refresh changes and the page switch.
+#include "app/FlightPages.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "lcdsvc/LcdScriptedService.h"
+#include "tests/support/LitPixels.h"
+#include "tests/support/TestClock.h"
+
+namespace {
+
+class FlightPagesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    service.Install();
+    ASSERT_EQ(S_OK, applet.Initialize(L"flight", FALSE, FALSE, nullptr, 160, 43));
+    pages.Build();
+    applet.SelectPage(0);
+    applet.Update();
+  }
+  // One pass of the run loop, with the buttons as the service reports them.
+  DeviceBitmap Pass(const TelemetryRecord& shown, uint32_t buttons = 0) {
+    service.SetButtons(buttons);
+    pages.Refresh(shown);
+    pages.FollowButtons();
+    applet.Update();
+    return *service.LastBitmap();
+  }
+
+  TestClock clock;
+  LcdScriptedService service;
+  LcdApplet applet;
+  FlightPages pages{applet};
+  TelemetryRecord record;
+};
+
+bool SameImage(const DeviceBitmap& a, const DeviceBitmap& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Lit pixels that differ between two frames, outside area.
+int DifferencesOutside(const DeviceBitmap& a, const DeviceBitmap& b, const RECT& area) {
+  int count = 0;
+  for (int y = 0; y < kLcdHeight; ++y)
+    for (int x = 0; x < kLcdWidth; ++x) {
+      const bool inside = x >= area.left && x < area.right && y >= area.top && y < area.bottom;
+      if (!inside && IsLitAt(a, x, y) != IsLitAt(b, x, y)) ++count;
+    }
+  return count;
+}
+
+TEST_F(FlightPagesTest, ANewSpeedChangesOnlyTheSpeedsBox) {
+  record.ias = 100.0f;
+  const DeviceBitmap before = Pass(record);
+  record.ias = 200.0f;
+  const DeviceBitmap after = Pass(record);
+  EXPECT_FALSE(SameImage(before, after));
+  // The speed box starts at x 38; the vertical speed drawn at x 62 covers the rest of it.
+  EXPECT_EQ(0, DifferencesOutside(before, after, RECT{38, 0, 62, 12}));
+}
+
+TEST_F(FlightPagesTest, OnlyTheShownPageIsRefreshed) {
+  TelemetryRecord at200 = record, at300 = record;
+  at200.ias = 200.0f;
+  at300.ias = 300.0f;
+  Pass(at200, kSoftButton1);
+  Pass(at200);  // refreshes page 0 a last time, then switches to page 1
+  ASSERT_EQ(1, pages.GetShownPage());
+  Pass(at300, kSoftButton0);
+  const DeviceBitmap back = Pass(at300);
+  ASSERT_EQ(0, pages.GetShownPage());
+  EXPECT_TRUE(SameImage(back, Pass(at200))) << "page 0 kept the values of its last refresh";
+  EXPECT_FALSE(SameImage(back, Pass(at300)));
+}
+
+TEST_F(FlightPagesTest, BothButtonsDownEndOnPageOne) {
+  Pass(record, kSoftButton0 | kSoftButton1);
+  Pass(record, kSoftButton0 | kSoftButton1);
+  EXPECT_EQ(1, pages.GetShownPage());
+}
+
+TEST_F(FlightPagesTest, APressTakesEffectOnThePassAfterTheOneThatReadIt) {
+  Pass(record, kSoftButton1);
+  EXPECT_EQ(0, pages.GetShownPage()) << "this pass's Update read the press";
+  Pass(record, 0);
+  EXPECT_EQ(1, pages.GetShownPage());
+}
+
+}  // namespace
