@@ -26,6 +26,22 @@ TEST(EmulatorOptions, Parses) {
   EXPECT_EQ(9000, ControlPortOf(p));
 }
 
+TEST(EmulatorOptions, ParsesTheWebView) {
+  EmulatorOptions o;
+  std::string error;
+  ASSERT_TRUE(ParseEmulatorOptions({}, o, error));
+  EXPECT_TRUE(o.web);
+  EXPECT_EQ(-1, o.webPort);
+  ASSERT_TRUE(ParseEmulatorOptions({"--web-port", "0", "--no-web"}, o, error));
+  EXPECT_EQ(0, o.webPort);
+  EXPECT_FALSE(o.web);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--web-port"}, {"--web-port", "65536"}, {"--web-port", "x"}}) {
+    EmulatorOptions p;
+    EXPECT_FALSE(ParseEmulatorOptions(args, p, error)) << args.size();
+  }
+}
+
 TEST(EmulatorOptions, RefusesWhatItDoesNotKnow) {
   const std::vector<std::vector<std::string>> cases = {
       {"--port"},        {"--port", "65536"}, {"--port", "-1"}, {"--port", "x"},

@@ -6,6 +6,8 @@ const char* const kEmulatorUsage =
     "  --port N           service port (default 6061; 0 picks a free one)\n"
     "  --control-port N   control port (default: the service port + 1; 0 picks a free one)\n"
     "  --no-view          no terminal view and no keys (also when stdin or stdout is no terminal)\n"
+    "  --web-port N       web view port (default 6063; 0 picks a free one; native build only)\n"
+    "  --no-web           no web view\n"
     "  --snapshot-dir DIR where PNG snapshots go (key s, control command snapshot)\n"
     "  --every-frame      also write every new picture the LCD shows (needs --snapshot-dir)\n"
     "  --lifetime S       exit after S seconds (a safety net for scripts and tests)\n"
@@ -33,11 +35,13 @@ bool ParseEmulatorOptions(const std::vector<std::string>& args, EmulatorOptions&
     int number = 0;
     if (a == "--no-view") {
       options.view = false;
+    } else if (a == "--no-web") {
+      options.web = false;
     } else if (a == "--every-frame") {
       options.everyFrame = true;
     } else if (a == "--help") {
       options.help = true;
-    } else if (a == "--port" || a == "--control-port" || a == "--lifetime") {
+    } else if (a == "--port" || a == "--control-port" || a == "--web-port" || a == "--lifetime") {
       const int high = a == "--lifetime" ? 86400 * 365 : 65535;
       if (!hasValue || !ParseInt(args[++i], 0, high, number)) {
         error = a + " needs a number from 0 to " + std::to_string(high);
@@ -45,6 +49,7 @@ bool ParseEmulatorOptions(const std::vector<std::string>& args, EmulatorOptions&
       }
       if (a == "--port") options.port = static_cast<uint16_t>(number);
       if (a == "--control-port") options.controlPort = number;
+      if (a == "--web-port") options.webPort = number;
       if (a == "--lifetime") options.lifetimeSeconds = number;
     } else if (a == "--snapshot-dir") {
       if (!hasValue || args[i + 1].empty()) {

@@ -11,11 +11,15 @@ struct EmulatorOptions {
   uint16_t port = kLcdDefaultPort;
   int controlPort = -1;  // -1: the service port + 1, or any free port when that is 0
   bool view = true;
+  bool web = true;
+  int webPort = -1;  // -1: kDefaultWebPort, given up with a warning when it is taken
   std::string snapshotDir;
   bool everyFrame = false;
   int lifetimeSeconds = 0;  // 0: until told to stop
   bool help = false;
 };
+
+constexpr uint16_t kDefaultWebPort = 6063;
 
 extern const char* const kEmulatorUsage;
 

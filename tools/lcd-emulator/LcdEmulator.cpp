@@ -14,6 +14,7 @@
 #include "tools/lcd-emulator/StreamServer.h"
 #ifndef _WIN32
 #include "tools/lcd-emulator/TerminalView.h"
+#include "tools/lcd-emulator/WebView.h"
 #endif
 
 namespace {
@@ -80,6 +81,25 @@ int main(int argc, char** argv) {
   }
   std::printf("lcd-emulator: service on 127.0.0.1:%u, control on 127.0.0.1:%u\n",
               static_cast<unsigned>(service.Port()), static_cast<unsigned>(control.Port()));
+#ifndef _WIN32
+  // The web view has threads of its own; it stops before the core and the loop go.
+  std::unique_ptr<WebView> web;
+  std::string webNote;
+  if (options.web) {
+    web = std::make_unique<WebView>(core);
+    if (web->Start(options.webPort < 0 ? kDefaultWebPort : options.webPort, error)) {
+      webNote = "web view: " + web->Address();
+      std::printf("lcd-emulator: web view on %s\n", web->Address().c_str());
+    } else if (options.webPort < 0) {
+      webNote = "no web view: " + error;
+      std::fprintf(stderr, "lcd-emulator: no web view: %s (--web-port N picks another)\n",
+                   error.c_str());
+    } else {
+      std::fprintf(stderr, "lcd-emulator: web view: %s\n", error.c_str());
+      return 1;
+    }
+  }
+#endif
   std::fflush(stdout);
 
   std::signal(SIGINT, RequestStop);
@@ -94,8 +114,8 @@ int main(int argc, char** argv) {
 #ifndef _WIN32
   std::unique_ptr<TerminalView> view;
   if (options.view && TerminalView::TerminalAvailable()) {
-    view = std::make_unique<TerminalView>(core, loop, snapshots.get(),
-                                          TerminalFrameInfo{service.Port(), control.Port(), ""});
+    view = std::make_unique<TerminalView>(
+        core, loop, snapshots.get(), TerminalFrameInfo{service.Port(), control.Port(), webNote});
     if (view->Start()) {
       core.AddObserver(view.get());
     } else {

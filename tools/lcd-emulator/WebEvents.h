@@ -10,6 +10,6 @@
 // top bit, a set bit for a lit pixel.
 std::string FrameEvent(const DeviceBitmap& image);
 
-// "event: state", data: one line of JSON, {"plugged":…,"buttons":…,"shown":…,"applets":[{"id":…,
-// "name":…,"priority":…,"image":…,"shown":…}]}, applets in connect order.
+// "event: state", data: one line of JSON, {"plugged":…,"buttons":…,"shown":…,"applets":[…]}, each
+// applet {"id":…,"name":…,"priority":…,"image":…,"shown":…}, in connect order.
 std::string StateEvent(const EmulatorState& state);

@@ -80,25 +80,29 @@ WebResponse WebRoutes::Handle(const WebRequest& request) {
     // Checked first, so that a page on another site that a name was turned to this address
     // learns nothing and drives nothing.
     if (!IsOwnAuthority(request.host)) {
-      return Text(403, "forbidden: ask for 127.0.0.1:" + std::to_string(port_) + " or localhost:" +
-                           std::to_string(port_));
+      return Text(403, "forbidden: ask for 127.0.0.1:" + std::to_string(port_) +
+                           " or localhost:" + std::to_string(port_));
     }
     const std::string& path = request.path;
     int button = 0;
     bool down = false;
     const Route route = RouteOf(path, button, down);
-    if (route == Route::kNone) return Text(404, "not found: nothing is served at " + path.substr(0, 200));
+    if (route == Route::kNone) {
+      return Text(404, "not found: nothing is served at " + path.substr(0, 200));
+    }
 
     const bool action = route == Route::kUnplug || route == Route::kPlug || route == Route::kButton;
     const char* allowed = action ? "POST" : "GET";
     if (request.method != allowed) {
-      WebResponse refused = Text(405, "method not allowed: " + path.substr(0, 200) + " takes " + allowed);
+      WebResponse refused =
+          Text(405, "method not allowed: " + path.substr(0, 200) + " takes " + allowed);
       refused.headers.emplace_back("Allow", allowed);
       return refused;
     }
     // A browser names the page that sends a POST; one from another site must not press buttons.
     if (action && !request.origin.empty() &&
-        (Lowercase(request.origin.substr(0, 7)) != "http://" || !IsOwnAuthority(request.origin.substr(7)))) {
+        (Lowercase(request.origin.substr(0, 7)) != "http://" ||
+         !IsOwnAuthority(request.origin.substr(7)))) {
       return Text(403, "forbidden: actions come only from this server's own page");
     }
     switch (route) {
@@ -124,7 +128,8 @@ WebResponse WebRoutes::Handle(const WebRequest& request) {
         return Button(button, down);
     }
   }();
-  response.headers.insert(response.headers.end(), std::begin(kCommonHeaders), std::end(kCommonHeaders));
+  response.headers.insert(response.headers.end(), std::begin(kCommonHeaders),
+                          std::end(kCommonHeaders));
   return response;
 }
 
@@ -142,7 +147,8 @@ WebResponse WebRoutes::Png(const WebRequest& request) const {
   if (it != request.arguments.end()) {
     const std::string& s = it->second;
     if (s.size() != 1 || s[0] < '1' || s[0] > '0' + kMaxPngScale) {
-      return Text(400, "bad request: scale is a whole number from 1 to " + std::to_string(kMaxPngScale));
+      return Text(400,
+                  "bad request: scale is a whole number from 1 to " + std::to_string(kMaxPngScale));
     }
     scale = s[0] - '0';
   }

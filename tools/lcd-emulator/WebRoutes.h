@@ -14,10 +14,10 @@
 
 struct WebRequest {
   std::string method;
-  std::string path;  // without the query
+  std::string path;                              // without the query
   std::map<std::string, std::string> arguments;  // from the query
-  std::string host;    // the Host header, empty when there is none
-  std::string origin;  // the Origin header, empty when there is none
+  std::string host;                              // the Host header, empty when there is none
+  std::string origin;                            // the Origin header, empty when there is none
 };
 
 struct WebResponse {

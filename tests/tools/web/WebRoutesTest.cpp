@@ -1,0 +1,253 @@
+// The web view's request handling: addresses, methods, the Host and Origin checks, the actions.
+#include <gtest/gtest.h>
+
+#include "tools/lcd-emulator/WebRoutes.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr uint16_t kPort = 6063;
+const std::string kOwnHost = "127.0.0.1:6063";
+
+WebRequest Request(const std::string& method, const std::string& path,
+                   const std::string& host = kOwnHost, const std::string& origin = "") {
+  WebRequest request;
+  request.method = method;
+  request.path = path;
+  request.host = host;
+  request.origin = origin;
+  return request;
+}
+
+std::string HeaderOf(const WebResponse& response, const std::string& name) {
+  for (const auto& [key, value] : response.headers) {
+    if (key == name) return value;
+  }
+  return "";
+}
+
+// Width and height from a PNG's IHDR chunk.
+std::pair<uint32_t, uint32_t> PngSize(const std::string& png) {
+  auto word = [&](size_t at) {
+    return static_cast<uint32_t>(
+        static_cast<uint8_t>(png[at]) << 24 | static_cast<uint8_t>(png[at + 1]) << 16 |
+        static_cast<uint8_t>(png[at + 2]) << 8 | static_cast<uint8_t>(png[at + 3]));
+  };
+  EXPECT_GE(png.size(), 24u);
+  return png.size() < 24 ? std::make_pair(0u, 0u) : std::make_pair(word(16), word(20));
+}
+
+class WebRoutesTest : public testing::Test {
+ protected:
+  EmulatorCore core;
+  WebRoutes routes{core, kPort};
+};
+
+TEST_F(WebRoutesTest, ServesWhatItHasAndRefusesTheRest) {
+  const struct {
+    const char* method;
+    const char* path;
+    int status;
+    const char* contentType;
+    const char* allow;
+  } cases[] = {
+      {"GET", "/", 200, "text/html; charset=utf-8", ""},
+      {"GET", "/lcd.css", 200, "text/css; charset=utf-8", ""},
+      {"GET", "/lcd.js", 200, "text/javascript; charset=utf-8", ""},
+      {"GET", "/events", 200, "text/event-stream", ""},
+      {"GET", "/lcd.png", 200, "image/png", ""},
+      {"POST", "/buttons/0/down", 204, "", ""},
+      {"POST", "/buttons/3/up", 204, "", ""},
+      {"GET", "/missing", 404, "text/plain; charset=utf-8", ""},
+      {"GET", "/index.html", 404, "text/plain; charset=utf-8", ""},
+      {"GET", "/lcd.js/", 404, "text/plain; charset=utf-8", ""},
+      {"POST", "/buttons/4/down", 404, "text/plain; charset=utf-8", ""},
+      {"POST", "/buttons/1/sideways", 404, "text/plain; charset=utf-8", ""},
+      {"POST", "/buttons/1", 404, "text/plain; charset=utf-8", ""},
+      {"POST", "/buttons/10/up", 404, "text/plain; charset=utf-8", ""},
+      {"DELETE", "/missing", 404, "text/plain; charset=utf-8", ""},
+      {"POST", "/", 405, "text/plain; charset=utf-8", "GET"},
+      {"HEAD", "/lcd.png", 405, "text/plain; charset=utf-8", "GET"},
+      {"GET", "/unplug", 405, "text/plain; charset=utf-8", "POST"},
+      {"GET", "/buttons/1/down", 405, "text/plain; charset=utf-8", "POST"},
+      {"PUT", "/plug", 405, "text/plain; charset=utf-8", "POST"},
+  };
+  for (const auto& c : cases) {
+    const WebResponse response = routes.Handle(Request(c.method, c.path));
+    const std::string what = std::string(c.method) + " " + c.path;
+    EXPECT_EQ(c.status, response.status) << what;
+    EXPECT_EQ(c.contentType, response.contentType) << what;
+    EXPECT_EQ(c.allow, HeaderOf(response, "Allow")) << what;
+    EXPECT_EQ(std::string(c.path) == "/events", response.eventStream) << what;
+  }
+  EXPECT_EQ("not found: nothing is served at /missing\n",
+            routes.Handle(Request("GET", "/missing")).body);
+}
+
+TEST_F(WebRoutesTest, AnswersOnlyToItsOwnHost) {
+  const struct {
+    const char* host;
+    bool served;
+  } cases[] = {
+      {"127.0.0.1:6063", true},       {"localhost:6063", true},
+      {"LocalHost:6063", true},       {"", false},
+      {"127.0.0.1", false},           {"localhost", false},
+      {"127.0.0.1:6064", false},      {"127.0.0.1:60630", false},
+      {"127.0.0.2:6063", false},      {"[::1]:6063", false},
+      {"evil.example", false},        {"evil.example:6063", false},
+      {"localhost.evil:6063", false}, {"127.0.0.1:6063.evil", false},
+      {"127.0.0.1:6063 ", false},
+  };
+  for (const auto& c : cases) {
+    for (const char* path : {"/", "/missing"}) {
+      const WebResponse response = routes.Handle(Request("GET", path, c.host));
+      if (c.served) {
+        EXPECT_NE(403, response.status) << c.host << path;
+      } else {
+        EXPECT_EQ(403, response.status) << c.host << path;
+        EXPECT_EQ("forbidden: ask for 127.0.0.1:6063 or localhost:6063\n", response.body);
+      }
+    }
+  }
+  // A refused request does nothing.
+  EXPECT_EQ(403, routes.Handle(Request("POST", "/unplug", "evil.example:6063")).status);
+  EXPECT_TRUE(core.IsPlugged());
+}
+
+TEST(WebRoutes, LeavesTheDefaultPortOutOnlyOnPort80) {
+  EmulatorCore core;
+  WebRoutes routes(core, 80);
+  EXPECT_EQ(200, routes.Handle(Request("GET", "/", "localhost")).status);
+  EXPECT_EQ(200, routes.Handle(Request("GET", "/", "127.0.0.1:80")).status);
+  EXPECT_EQ(403, routes.Handle(Request("GET", "/", "localhost:6063")).status);
+}
+
+TEST_F(WebRoutesTest, TakesActionsOnlyFromItsOwnPage) {
+  const struct {
+    const char* origin;
+    bool taken;
+  } cases[] = {
+      {"", true},
+      {"http://127.0.0.1:6063", true},
+      {"http://localhost:6063", true},
+      {"HTTP://LOCALHOST:6063", true},
+      {"https://127.0.0.1:6063", false},
+      {"http://127.0.0.1:6064", false},
+      {"http://evil.example", false},
+      {"http://evil.example:6063", false},
+      {"null", false},
+      {"http://", false},
+  };
+  for (const auto& c : cases) {
+    core.Plug();
+    const WebResponse response = routes.Handle(Request("POST", "/unplug", kOwnHost, c.origin));
+    EXPECT_EQ(c.taken ? 204 : 403, response.status) << c.origin;
+    EXPECT_EQ(!c.taken, core.IsPlugged()) << c.origin;
+  }
+}
+
+TEST_F(WebRoutesTest, EveryAnswerKeepsOtherSitesOut) {
+  for (const WebRequest& request :
+       {Request("GET", "/"), Request("GET", "/missing"), Request("GET", "/", "evil.example"),
+        Request("POST", "/plug")}) {
+    const WebResponse response = routes.Handle(request);
+    EXPECT_NE(std::string::npos,
+              HeaderOf(response, "Content-Security-Policy").find("frame-ancestors 'none'"))
+        << request.path;
+    EXPECT_EQ("DENY", HeaderOf(response, "X-Frame-Options"));
+    EXPECT_EQ("nosniff", HeaderOf(response, "X-Content-Type-Options"));
+    EXPECT_EQ("no-store", HeaderOf(response, "Cache-Control"));
+  }
+}
+
+TEST_F(WebRoutesTest, ServesThePageWithItsCanvas) {
+  const std::string page = routes.Handle(Request("GET", "/")).body;
+  EXPECT_NE(std::string::npos, page.find("<canvas id=\"lcd\" width=\"160\" height=\"43\""));
+  EXPECT_NE(std::string::npos, page.find("src=\"/lcd.js\""));
+  EXPECT_NE(std::string::npos, page.find("href=\"/lcd.css\""));
+}
+
+TEST_F(WebRoutesTest, ServesTheImageAsPngAtAScale) {
+  const struct {
+    const char* scale;
+    int status;
+    uint32_t width;
+  } cases[] = {
+      {nullptr, 200, 160}, {"1", 200, 160}, {"4", 200, 640}, {"8", 200, 1280}, {"0", 400, 0},
+      {"9", 400, 0},       {"", 400, 0},    {"x", 400, 0},   {"44", 400, 0},   {"-1", 400, 0},
+  };
+  for (const auto& c : cases) {
+    WebRequest request = Request("GET", "/lcd.png");
+    if (c.scale) request.arguments["scale"] = c.scale;
+    const WebResponse response = routes.Handle(request);
+    const std::string what = c.scale ? c.scale : "none";
+    EXPECT_EQ(c.status, response.status) << what;
+    if (c.status != 200) {
+      EXPECT_EQ("bad request: scale is a whole number from 1 to 8\n", response.body) << what;
+      continue;
+    }
+    EXPECT_EQ("\x89PNG", response.body.substr(0, 4)) << what;
+    EXPECT_EQ(std::make_pair(c.width, c.width * 43 / 160), PngSize(response.body)) << what;
+  }
+}
+
+TEST_F(WebRoutesTest, UnplugsAndPlugs) {
+  EXPECT_EQ(204, routes.Handle(Request("POST", "/unplug")).status);
+  EXPECT_FALSE(core.IsPlugged());
+  EXPECT_EQ(204, routes.Handle(Request("POST", "/plug")).status);
+  EXPECT_TRUE(core.IsPlugged());
+}
+
+// An applet on display, reading the buttons as an applet does.
+struct ShownApplet {
+  explicit ShownApplet(EmulatorCore& core) : core(core) {
+    EXPECT_EQ(kLcdSuccess, core.Connect("applet", nullptr, id));
+    EXPECT_EQ(kLcdSuccess, core.Open(id, 0, device));
+    DeviceBitmap image{};
+    image.format = kDeviceBitmapFormat;
+    EXPECT_EQ(kLcdSuccess, core.UpdateBitmap(id, device, image, 128));
+  }
+  uint32_t Buttons() {
+    uint32_t buttons = 99;
+    EXPECT_EQ(kLcdSuccess, core.ReadSoftButtons(id, device, buttons));
+    return buttons;
+  }
+  EmulatorCore& core;
+  int32_t id = -1;
+  int32_t device = -1;
+};
+
+TEST_F(WebRoutesTest, HoldsAButtonFromPressToRelease) {
+  ShownApplet applet(core);
+  routes.Handle(Request("POST", "/buttons/1/down"));
+  const auto now = EmulatorCore::Clock::now();
+  core.ReleaseDueTaps(now + 10s);
+  EXPECT_EQ(2u, applet.Buttons());
+  EXPECT_EQ(2u, applet.Buttons());
+  routes.Handle(Request("POST", "/buttons/1/up"));
+  // The read after the release still sees it; the one after the next tick does not.
+  EXPECT_EQ(2u, applet.Buttons());
+  core.ReleaseDueTaps(now + 1s);
+  EXPECT_EQ(0u, applet.Buttons());
+}
+
+TEST_F(WebRoutesTest, AShortClickReachesTheApplet) {
+  ShownApplet applet(core);
+  routes.Handle(Request("POST", "/buttons/2/down"));
+  routes.Handle(Request("POST", "/buttons/2/up"));
+  const auto now = EmulatorCore::Clock::now();
+  core.ReleaseDueTaps(now + 1s);
+  EXPECT_EQ(4u, core.State().buttons) << "released before the applet read it";
+  EXPECT_EQ(4u, applet.Buttons());
+  core.ReleaseDueTaps(now + 1s);
+  EXPECT_EQ(0u, applet.Buttons());
+}
+
+TEST_F(WebRoutesTest, AReleaseWithoutAPressLetsGoAtOnce) {
+  core.PressButton(3);
+  routes.Handle(Request("POST", "/buttons/3/up"));
+  EXPECT_EQ(0u, core.State().buttons);
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+// The page's behaviour: draws the frames the server streams, shows its state, sends the actions.
+'use strict';
+
+const WIDTH = 160;
+const HEIGHT = 43;
+// A backlit negative display: lit pixels let the backlight through, dark ones hold a little back.
+const LIT = [178, 226, 255];
+const DARK = [14, 34, 74];
+
+const canvas = document.getElementById('lcd');
+const context = canvas.getContext('2d');
+const picture = context.createImageData(WIDTH, HEIGHT);
+const screen = document.getElementById('screen');
+const softButtons = [...document.querySelectorAll('.soft')];
+const link = document.getElementById('link');
+const plugState = document.getElementById('plug-state');
+const plugButton = document.getElementById('plug');
+const save = document.getElementById('save');
+const appletRows = document.getElementById('applets');
+const noApplets = document.getElementById('no-applets');
+
+let plugged = true;
+let serverButtons = 0;
+// The buttons that this page holds down, by the mouse or a key.
+const held = new Set();
+
+function paint(isLit) {
+  for (let i = 0; i < WIDTH * HEIGHT; i++) {
+    picture.data.set(isLit(i) ? LIT : DARK, i * 4);
+    picture.data[i * 4 + 3] = 255;
+  }
+  context.putImageData(picture, 0, 0);
+}
+
+// 43 rows of 20 bytes, the leftmost pixel in the top bit.
+function drawFrame(base64) {
+  const packed = atob(base64);
+  if (packed.length !== (WIDTH / 8) * HEIGHT) return;
+  paint((i) => packed.charCodeAt(i >> 3) & (0x80 >> (i & 7)));
+}
+
+function showButtons() {
+  softButtons.forEach((element, b) => {
+    element.classList.toggle('down', held.has(b) || ((serverButtons >> b) & 1) === 1);
+  });
+}
+
+function cell(row, text) {
+  const td = document.createElement('td');
+  td.textContent = text;
+  row.appendChild(td);
+}
+
+function showState(state) {
+  plugged = state.plugged;
+  plugState.textContent = plugged ? 'plugged' : 'unplugged';
+  plugState.classList.toggle('off', !plugged);
+  plugButton.textContent = plugged ? 'Unplug' : 'Plug in';
+  screen.classList.toggle('unplugged', !plugged);
+  serverButtons = state.buttons;
+  showButtons();
+  appletRows.replaceChildren();
+  for (const applet of state.applets) {
+    const row = document.createElement('tr');
+    row.classList.toggle('shown', applet.shown);
+    cell(row, applet.shown ? '\u25B6' : '');
+    cell(row, String(applet.id));
+    cell(row, applet.name);
+    cell(row, String(applet.priority));
+    cell(row, applet.image ? 'yes' : 'no');
+    appletRows.appendChild(row);
+  }
+  noApplets.hidden = state.applets.length > 0;
+}
+
+// One after the other, so that a release never overtakes its press.
+let pending = Promise.resolve();
+function post(path) {
+  pending = pending
+    .then(() => fetch(path, { method: 'POST' }))
+    .catch(() => {});
+}
+
+function press(b) {
+  if (held.has(b)) return;
+  held.add(b);
+  showButtons();
+  post(`/buttons/${b}/down`);
+}
+
+function release(b) {
+  if (!held.delete(b)) return;
+  showButtons();
+  post(`/buttons/${b}/up`);
+}
+
+softButtons.forEach((element, b) => {
+  element.addEventListener('pointerdown', (event) => {
+    if (event.button !== 0) return;
+    element.setPointerCapture(event.pointerId);
+    press(b);
+    event.preventDefault();
+  });
+  for (const name of ['pointerup', 'pointercancel', 'lostpointercapture']) {
+    element.addEventListener(name, () => release(b));
+  }
+});
+
+function buttonOfKey(event) {
+  if (event.ctrlKey || event.altKey || event.metaKey) return -1;
+  return ['1', '2', '3', '4'].indexOf(event.key);
+}
+
+document.addEventListener('keydown', (event) => {
+  const b = buttonOfKey(event);
+  if (b < 0) return;
+  event.preventDefault();
+  if (!event.repeat) press(b);
+});
+
+document.addEventListener('keyup', (event) => {
+  const b = buttonOfKey(event);
+  if (b >= 0) release(b);
+});
+
+// A key or a mouse button let go in another window is never seen here.
+window.addEventListener('blur', () => [...held].forEach(release));
+
+plugButton.addEventListener('click', () => post(plugged ? '/unplug' : '/plug'));
+
+save.addEventListener('click', () => {
+  const stamp = new Date().toISOString().slice(0, 19).replace(/[-:]/g, '').replace('T', '-');
+  save.download = `lcd-${stamp}.png`;
+});
+
+paint(() => false);
+
+const events = new EventSource('/events');
+events.addEventListener('frame', (event) => drawFrame(event.data));
+events.addEventListener('state', (event) => showState(JSON.parse(event.data)));
+events.addEventListener('open', () => {
+  link.textContent = 'live';
+  link.classList.add('live');
+});
+events.addEventListener('error', () => {
+  link.textContent = 'emulator not reachable, retrying';
+  link.classList.remove('live');
+});
