@@ -3,37 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/tools/TestApplet.h"
+
 namespace {
 
 using namespace std::chrono_literals;
-
-DeviceBitmap Image(uint8_t firstPixel) {
-  DeviceBitmap image{};
-  image.format = kDeviceBitmapFormat;
-  image.pixels[0] = firstPixel;
-  return image;
-}
-
-// An applet connected and with its device open.
-struct TestApplet {
-  TestApplet(EmulatorCore& core, const std::string& name) : core(core) {
-    EXPECT_EQ(kLcdSuccess, core.Connect(
-                               name, [this] { ++drops; }, id));
-    EXPECT_EQ(kLcdSuccess, core.Open(id, 0, device));
-  }
-  uint32_t Send(uint32_t priority, uint8_t firstPixel = 255) {
-    return core.UpdateBitmap(id, device, Image(firstPixel), priority);
-  }
-  uint32_t Buttons() {
-    uint32_t buttons = 99;
-    EXPECT_EQ(kLcdSuccess, core.ReadSoftButtons(id, device, buttons));
-    return buttons;
-  }
-  EmulatorCore& core;
-  int32_t id = -1;
-  int32_t device = -1;
-  int drops = 0;
-};
 
 class Recorder : public EmulatorObserver {
  public:
@@ -132,10 +106,10 @@ TEST(EmulatorCore, BadArgumentsAndForeignHandles) {
   EmulatorCore core;
   TestApplet a(core, "a");
   TestApplet b(core, "b");
-  DeviceBitmap wrongFormat = Image(0);
+  DeviceBitmap wrongFormat = TestImage(0);
   wrongFormat.format = 2;
   EXPECT_EQ(kLcdInvalidParameter, core.UpdateBitmap(a.id, a.device, wrongFormat, 128));
-  EXPECT_EQ(kLcdInvalidHandle, core.UpdateBitmap(a.id, b.device, Image(0), 128));
+  EXPECT_EQ(kLcdInvalidHandle, core.UpdateBitmap(a.id, b.device, TestImage(0), 128));
   EXPECT_EQ(kLcdInvalidHandle, core.Close(a.id, b.device));
   LcdDeviceDescription description{};
   EXPECT_EQ(kLcdNoMoreItems, core.Enumerate(a.id, 1, description));
@@ -144,7 +118,7 @@ TEST(EmulatorCore, BadArgumentsAndForeignHandles) {
   for (int i = 1; i < EmulatorCore::kMaxDevicesPerApplet; ++i)
     EXPECT_EQ(kLcdSuccess, core.Open(a.id, 0, device));
   EXPECT_EQ(kLcdTooManyHandles, core.Open(a.id, 0, device));
-  EXPECT_EQ(kLcdBrokenConnection, core.UpdateBitmap(999, 1, Image(0), 128));
+  EXPECT_EQ(kLcdBrokenConnection, core.UpdateBitmap(999, 1, TestImage(0), 128));
 }
 
 TEST(EmulatorCore, InjectedFaultsAnswerTheNextCalls) {

@@ -1,6 +1,8 @@
 // The web view's request handling: addresses, methods, the Host and Origin checks, the actions.
 #include <gtest/gtest.h>
 
+#include "tests/tools/TestApplet.h"
+
 #include "tools/lcd-emulator/WebRoutes.h"
 
 namespace {
@@ -199,27 +201,9 @@ TEST_F(WebRoutesTest, UnplugsAndPlugs) {
   EXPECT_TRUE(core.IsPlugged());
 }
 
-// An applet on display, reading the buttons as an applet does.
-struct ShownApplet {
-  explicit ShownApplet(EmulatorCore& core) : core(core) {
-    EXPECT_EQ(kLcdSuccess, core.Connect("applet", nullptr, id));
-    EXPECT_EQ(kLcdSuccess, core.Open(id, 0, device));
-    DeviceBitmap image{};
-    image.format = kDeviceBitmapFormat;
-    EXPECT_EQ(kLcdSuccess, core.UpdateBitmap(id, device, image, 128));
-  }
-  uint32_t Buttons() {
-    uint32_t buttons = 99;
-    EXPECT_EQ(kLcdSuccess, core.ReadSoftButtons(id, device, buttons));
-    return buttons;
-  }
-  EmulatorCore& core;
-  int32_t id = -1;
-  int32_t device = -1;
-};
-
 TEST_F(WebRoutesTest, HoldsAButtonFromPressToRelease) {
-  ShownApplet applet(core);
+  TestApplet applet(core, "applet");
+  applet.Send(128);
   routes.Handle(Request("POST", "/buttons/1/down"));
   const auto now = EmulatorCore::Clock::now();
   core.ReleaseDueTaps(now + 10s);
@@ -233,7 +217,8 @@ TEST_F(WebRoutesTest, HoldsAButtonFromPressToRelease) {
 }
 
 TEST_F(WebRoutesTest, AShortClickReachesTheApplet) {
-  ShownApplet applet(core);
+  TestApplet applet(core, "applet");
+  applet.Send(128);
   routes.Handle(Request("POST", "/buttons/2/down"));
   routes.Handle(Request("POST", "/buttons/2/up"));
   const auto now = EmulatorCore::Clock::now();
