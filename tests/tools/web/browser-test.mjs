@@ -14,7 +14,7 @@ import { parseArgs } from 'node:util';
 
 const CHROMIUM = '/usr/bin/chromium';
 const PATIENCE_MS = 8000;
-// Every program started here ends by itself after this, should the test itself be killed.
+// Every program started here ends after this many seconds at the latest.
 const LIFETIME_S = 180;
 
 const { values: options } = parseArgs({
@@ -47,13 +47,16 @@ async function waitFor(what, probe) {
 const until = (what, condition) =>
   waitFor(what, async () => ((await condition()) ? true : undefined));
 
-// A program started by the test, its output in a file under the build tree.
+// A program started by the test, its output in a file under the build tree. It runs under
+// timeout(1), which passes a stop on to it and ends it after LIFETIME_S whatever becomes of the
+// test (a demo client waits for a lost service for ever).
 class Program {
   constructor(name, file, args, env = {}) {
     this.log = path.join(options.out, `${name}.log`);
     const out = fs.openSync(this.log, 'w');
     const environment = { ...process.env, ...env };
-    this.child = spawn(file, args, { stdio: ['ignore', out, out], env: environment });
+    const stdio = ['ignore', out, out];
+    this.child = spawn('timeout', [String(LIFETIME_S), file, ...args], { stdio, env: environment });
     fs.closeSync(out);
     this.exited = new Promise((resolve) => this.child.on('exit', resolve));
     Program.running.add(this);
@@ -321,7 +324,6 @@ const checks = [
 async function main() {
   const emulator = new Program('emulator', options.emulator, [
     '--no-view', '--port', '0', '--control-port', '0', '--web-port', '0',
-    '--lifetime', String(LIFETIME_S),
   ]);
   const programs = [emulator];
   let browser;
@@ -332,8 +334,7 @@ async function main() {
     );
     const [, url] = await emulator.waitForOutput(/web view on (http:\/\/127\.0\.0\.1:\d+\/)/);
     const env = { LCDSVC_ADDRESS: `127.0.0.1:${servicePort}` };
-    const frames = String((LIFETIME_S * 1000) / 200);
-    const every = ['--interval', '200', '--frames', frames];
+    const every = ['--interval', '200'];
     const applet = new Program('demo-client', options['demo-client'], every, env);
     programs.push(applet);
     await until('the demo client on display', async () =>
