@@ -1,0 +1,34 @@
+// flightlcd.exe started by a test with the LCD service's address in its environment.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+class AppletProcess {
+ public:
+  AppletProcess() = default;
+  // Ends the applet if it still runs.
+  ~AppletProcess();
+  AppletProcess(const AppletProcess&) = delete;
+  AppletProcess& operator=(const AppletProcess&) = delete;
+
+  // Starts it with LCDSVC_ADDRESS set to serviceAddress and the rest of this process's
+  // environment; false when it could not be started.
+  bool Start(const std::string& serviceAddress);
+  bool IsRunning() const;
+  // Waits at most timeoutMs for the end; true with the exit code when it ended.
+  bool WaitForExit(DWORD timeoutMs, DWORD& exitCode) const;
+  // User and kernel time that its main thread, the one of the run loop, has used so far. (Wine
+  // answers GetProcessTimes for a running process with fixed values; thread times are measured.)
+  double MainThreadCpuSeconds() const;
+  // A visible top-level window of the applet exists.
+  bool HasVisibleWindow() const;
+  // TerminateProcess, then waits for the end.
+  void Terminate();
+
+ private:
+  HANDLE process_ = nullptr;
+  HANDLE mainThread_ = nullptr;
+  DWORD id_ = 0;
+};

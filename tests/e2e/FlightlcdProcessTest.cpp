@@ -1,0 +1,327 @@
+// The applet flightlcd.exe as a user runs it: the emulator program as its LCD service, real UDP
+// datagrams to port 6060, soft buttons pressed at the emulator.
+// The sender and the emulator's helper bring the socket header, which must come before windows.h.
+#include "tests/e2e/DatagramSender.h"
+#include "tests/tools/EmulatorProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "app/TelemetryReceiver.h"
+#include "tests/e2e/AppletProcess.h"
+#include "tests/e2e/EmulatorImage.h"
+#include "tests/e2e/FlightPageImage.h"
+#include "tests/support/LitPixels.h"
+#include "tools/telemetry-sender/DatagramWriter.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kPatience = std::chrono::seconds(10);
+
+TelemetryRecord Flight(float ias, float vvi, float asl, float agl, float hdg, float mch, float tki,
+                       float rpl, float rpr, float egl, float egr) {
+  TelemetryRecord r;
+  r.ias = ias;
+  r.vvi = vvi;
+  r.asl = asl;
+  r.agl = agl;
+  r.hdg = hdg;
+  r.mch = mch;
+  r.tki = tki;
+  r.rpl = rpl;
+  r.rpr = rpr;
+  r.egl = egl;
+  r.egr = egr;
+  std::strcpy(r.mod, "NAV");
+  std::strcpy(r.sub, "ROUTE");
+  std::strcpy(r.acs, "OFF");
+  return r;
+}
+
+const TelemetryRecord kCruise =
+    Flight(100, -5.5f, 1500, 1200, 1.57f, 0.85f, 2500, 8500.7f, 8450, 612.9f, -12);
+const Page0Texts kCruisePage0 = {L"360", L"-5", L"1200r", L"90", L"0.850", L"2500"};
+const Page1Texts kCruisePage1 = {L"8500", L"8450", L"612", L"-12"};
+
+const TelemetryRecord kClimb =
+    Flight(27.78f, 12.3f, 850, 850, -1.57f, 12.5f, 1999.9f, -12345, 123456, 0, 900);
+const Page0Texts kClimbPage0 = {L"100", L"12", L"850", L"-90", L"12.50", L"WARN"};
+
+// The number after "key=" in the emulator's line for the applet; -1 when there is none.
+int Counter(const std::string& applets, const std::string& key) {
+  const size_t at = applets.find(" " + key + "=");
+  return at == std::string::npos ? -1 : std::atoi(applets.c_str() + at + key.size() + 2);
+}
+
+// Another program on a UDP port, on every local address as the receiver binds it.
+class UdpPortHolder {
+ public:
+  explicit UdpPortHolder(unsigned short port) {
+    StartSockets();
+    socket_ = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    any.sin_port = htons(port);
+    any.sin_addr.s_addr = htonl(INADDR_ANY);
+    bound_ = bind(socket_, reinterpret_cast<const sockaddr*>(&any), sizeof any) == 0;
+  }
+  ~UdpPortHolder() { CloseSocket(socket_); }
+  UdpPortHolder(const UdpPortHolder&) = delete;
+  UdpPortHolder& operator=(const UdpPortHolder&) = delete;
+  bool IsBound() const { return bound_; }
+
+ private:
+  SocketHandle socket_;
+  bool bound_;
+};
+
+class FlightlcdProcessTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    // Another test run on this machine would take the applet's datagrams.
+    ASSERT_TRUE(UdpPortHolder(TelemetryReceiver::kPort).IsBound())
+        << "UDP port 6060 is in use by another program";
+    ASSERT_TRUE(emulator.Start()) << EmulatorProcess::ProgramPath();
+  }
+
+  std::string ServiceAddress() const {
+    return "127.0.0.1:" + std::to_string(emulator.ServicePort());
+  }
+  // Started, connected, and its first image (page 0 before any datagram) sent.
+  void StartApplet() {
+    ASSERT_TRUE(applet.Start(ServiceAddress())) << FLIGHTLCD_APPLET_PATH;
+    ASSERT_TRUE(WaitFor([&] { return Reads() >= 1; })) << "no image came: " << Applets();
+  }
+  template <typename Condition>
+  bool WaitFor(Condition condition) const {
+    const auto end = Clock::now() + kPatience;
+    while (Clock::now() < end) {
+      if (condition()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+  std::string Applets() const { return emulator.Control("applets"); }
+  // The soft-button reads of the current connection: the last thing each pass of the run loop
+  // does with the service, so one more means the pass is over.
+  int Reads() const { return Counter(Applets(), "reads"); }
+  std::string Control(const std::string& command) const { return emulator.Control(command); }
+
+  // One pass of the run loop for this datagram, waited for.
+  ::testing::AssertionResult Pass(const std::string& datagram) const {
+    const int before = Reads();
+    if (!sender.Send(datagram)) return ::testing::AssertionFailure() << "not sent";
+    if (!WaitFor([&] { return Reads() > before; })) {
+      return ::testing::AssertionFailure() << "no pass after the datagram: " << Applets();
+    }
+    return ::testing::AssertionSuccess();
+  }
+  ::testing::AssertionResult Pass(const TelemetryRecord& record) const {
+    return Pass(WriteDatagram(record));
+  }
+  ::testing::AssertionResult Shows(const DeviceBitmap& expected, const std::string& name) const {
+    DeviceBitmap image;
+    if (!ReadShownImage(emulator, image)) return ::testing::AssertionFailure() << "no image";
+    return SameLitPixels(expected, image, "e2e-" + name);
+  }
+  // Sends the datagram again and again, as a simulator would, until the emulator shows expected.
+  ::testing::AssertionResult ShowsSoon(const DeviceBitmap& expected, const std::string& name,
+                                       const TelemetryRecord& record) const {
+    const std::string datagram = WriteDatagram(record);
+    WaitFor([&] {
+      sender.Send(datagram);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      DeviceBitmap image;
+      return ReadShownImage(emulator, image) && LitAlike(expected, image);
+    });
+    return Shows(expected, name);
+  }
+
+  EmulatorProcess emulator;
+  AppletProcess applet;
+  DatagramSender sender;
+};
+
+TEST_F(FlightlcdProcessTest, BeforeAnyDatagramPageZeroShowsOnlyItsLabels) {
+  StartApplet();
+  EXPECT_TRUE(Shows(DrawPage0({}), "labels"));
+  EXPECT_NE(std::string::npos,
+            Applets().find("name=\"ZELQUA Mod by Tob_Wrenly\" priority=128 image=1 shown=1"))
+      << Applets();
+}
+
+TEST_F(FlightlcdProcessTest, EachDatagramShowsItsValuesOnPageZero) {
+  StartApplet();
+  ASSERT_TRUE(Pass(kCruise));
+  EXPECT_TRUE(Shows(DrawPage0(kCruisePage0), "page0-cruise"));
+  ASSERT_TRUE(Pass(kClimb));
+  EXPECT_TRUE(Shows(DrawPage0(kClimbPage0), "page0-climb"));
+}
+
+TEST_F(FlightlcdProcessTest, ButtonOneShowsPageOneWithinTwoDatagramsAndButtonZeroShowsPageZero) {
+  StartApplet();
+  ASSERT_TRUE(Pass(kCruise));
+  ASSERT_EQ("ok\n", Control("press 1"));
+  ASSERT_TRUE(Pass(kCruise));  // this pass reads the button
+  EXPECT_TRUE(Shows(DrawPage0(kCruisePage0), "button1-read"));
+  ASSERT_TRUE(Pass(kCruise));  // and this one switches
+  EXPECT_TRUE(Shows(DrawPage1({}), "button1-switched"));
+  ASSERT_TRUE(Pass(kCruise));
+  EXPECT_TRUE(Shows(DrawPage1(kCruisePage1), "page1-cruise"));
+
+  ASSERT_EQ("ok\n", Control("release 1"));
+  ASSERT_EQ("ok\n", Control("press 0"));
+  ASSERT_TRUE(Pass(kCruise));
+  ASSERT_TRUE(Pass(kCruise));
+  EXPECT_TRUE(Shows(DrawPage0(kCruisePage0), "button0-back"));
+  ASSERT_EQ("ok\n", Control("release 0"));
+  ASSERT_TRUE(Pass(kClimb));
+  EXPECT_TRUE(Shows(DrawPage0(kClimbPage0), "button0-released"));
+}
+
+TEST_F(FlightlcdProcessTest, HoldingButtonsZeroAndOneEndsOnPageOne) {
+  StartApplet();
+  ASSERT_TRUE(Pass(kCruise));
+  ASSERT_EQ("ok\n", Control("press 0"));
+  ASSERT_EQ("ok\n", Control("press 1"));
+  for (int pass = 0; pass < 2; ++pass) ASSERT_TRUE(Pass(kCruise));
+  EXPECT_TRUE(Shows(DrawPage1({}), "both-switched"));
+  for (int pass = 0; pass < 3; ++pass) ASSERT_TRUE(Pass(kCruise));
+  EXPECT_TRUE(Shows(DrawPage1(kCruisePage1), "both-held"));
+}
+
+TEST_F(FlightlcdProcessTest, ReconnectsByItselfToARestartedEmulator) {
+  StartApplet();
+  ASSERT_TRUE(Pass(kCruise));
+  ASSERT_TRUE(Shows(DrawPage0(kCruisePage0), "before-restart"));
+  emulator.Kill();
+  // Datagrams while the service is away find the connection broken and nobody listening.
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(sender.Send(WriteDatagram(kCruise)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(applet.IsRunning());
+  ASSERT_TRUE(emulator.Start());
+  EXPECT_TRUE(ShowsSoon(DrawPage0(kClimbPage0), "after-restart", kClimb));
+}
+
+TEST_F(FlightlcdProcessTest, UnplugBlanksTheLcdAndPlugBringsTheImageBackOnTheSameConnection) {
+  StartApplet();
+  ASSERT_TRUE(Pass(kCruise));
+  ASSERT_EQ("ok\n", Control("unplug"));
+  ASSERT_TRUE(sender.Send(WriteDatagram(kCruise)));
+  DeviceBitmap image;
+  ASSERT_TRUE(ReadShownImage(emulator, image));
+  EXPECT_EQ(0, CountLitPixels(image));
+  ASSERT_EQ("ok\n", Control("plug"));
+  EXPECT_TRUE(ShowsSoon(DrawPage0(kClimbPage0), "after-plug", kClimb));
+  EXPECT_EQ(1, Counter(Applets(), "connects")) << Applets();
+  EXPECT_EQ(2, Counter(Applets(), "opens")) << Applets();
+}
+
+TEST_F(FlightlcdProcessTest, WithPort6060TakenItShowsTheZeroedRecordServesButtonsAndIdles) {
+  const UdpPortHolder holder(TelemetryReceiver::kPort);
+  ASSERT_TRUE(holder.IsBound());
+  StartApplet();
+  const Page0Texts zeroed = {L"0", L"0", L"0", L"0", L"0.000", L"WARN"};
+  DeviceBitmap image;
+  WaitFor([&] { return ReadShownImage(emulator, image) && LitAlike(DrawPage0(zeroed), image); });
+  EXPECT_TRUE(Shows(DrawPage0(zeroed), "port-taken"));
+
+  // With no datagram at all the soft buttons still switch pages.
+  ASSERT_EQ("ok\n", Control("press 1"));
+  const DeviceBitmap page1 = DrawPage1({L"0", L"0", L"0", L"0"});
+  WaitFor([&] { return ReadShownImage(emulator, image) && LitAlike(page1, image); });
+  EXPECT_TRUE(Shows(page1, "port-taken-page1"));
+  ASSERT_EQ("ok\n", Control("release 1"));
+
+  // Without the idle wait the loop spins: about half a CPU second per second here.
+  const double before = applet.MainThreadCpuSeconds();
+  const auto start = Clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  const double used = applet.MainThreadCpuSeconds() - before;
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  EXPECT_TRUE(applet.IsRunning());
+  EXPECT_GE(before, 0.0);
+  EXPECT_LT(used, 0.25 * seconds) << used << " s of CPU in " << seconds << " s";
+  std::printf("CPU with port 6060 taken: %.3f s in %.1f s (%.3f s before)\n", used, seconds,
+              before);
+}
+
+TEST_F(FlightlcdProcessTest, EndsWithCodeZeroAndNoWindowWhenTheLibraryCannotStart) {
+  ASSERT_TRUE(applet.Start("not-an-address"));
+  bool window = false;
+  DWORD code = 99;
+  const auto end = Clock::now() + kPatience;
+  while (!applet.WaitForExit(5, code) && Clock::now() < end) {
+    window = window || applet.HasVisibleWindow();
+  }
+  ASSERT_FALSE(applet.IsRunning()) << "it kept running";
+  EXPECT_EQ(0u, code);
+  EXPECT_FALSE(window);
+  EXPECT_EQ("ok\n", Applets()) << "it never reached the service";
+}
+
+TEST_F(FlightlcdProcessTest, HostileDatagramsChangeNothingAndTheNextGoodOneShows) {
+  std::mt19937 random(6060);
+  std::string garbage(700, '\0');
+  for (char& c : garbage) c = static_cast<char>(random());
+  // Dropped whole, so its values never show.
+  std::string oversize = WriteDatagram(kClimb);
+  oversize.insert(oversize.size() - 1, TelemetryReceiver::kLargestDatagram + 1 - oversize.size(),
+                  'X');
+  ASSERT_EQ(1516u, oversize.size());
+  const struct {
+    const char* name;
+    std::string bytes;
+  } kHostile[] = {{"empty", ""}, {"1516 bytes", oversize}, {"binary garbage", garbage}};
+
+  StartApplet();
+  ASSERT_TRUE(Pass(kCruise));
+  for (const auto& hostile : kHostile) {
+    ASSERT_TRUE(Pass(hostile.bytes)) << hostile.name;
+    EXPECT_TRUE(applet.IsRunning()) << hostile.name;
+    EXPECT_TRUE(Shows(DrawPage0(kCruisePage0), "hostile-unchanged")) << hostile.name;
+  }
+  ASSERT_TRUE(Pass(kClimb));
+  EXPECT_TRUE(Shows(DrawPage0(kClimbPage0), "hostile-next-good"));
+}
+
+TEST_F(FlightlcdProcessTest, ANulEndsTheDatagramThere) {
+  StartApplet();
+  ASSERT_TRUE(Pass(kCruise));
+  TelemetryRecord lower = kCruise;
+  lower.asl = 700;
+  lower.agl = 700;
+  lower.ias = 50;
+  std::string datagram = WriteDatagram(lower);
+  datagram[datagram.find(";mbr=")] = '\0';
+  ASSERT_TRUE(Pass(datagram));
+  Page0Texts expected = kCruisePage0;
+  expected.altitude = L"700";  // decoded before the NUL; the speed after it is not
+  EXPECT_TRUE(Shows(DrawPage0(expected), "nul-inside"));
+}
+
+TEST_F(FlightlcdProcessTest, AFloodOfTenThousandDatagramsNeitherCrashesNorStallsIt) {
+  StartApplet();
+  ASSERT_TRUE(Pass(kCruise));
+  // Garbage of every length from empty to too long, faster than the applet can take it.
+  std::mt19937 random(1515);
+  std::string bytes;
+  for (int i = 0; i < 10000; ++i) {
+    bytes.resize(random() % 1600);
+    for (char& c : bytes) c = static_cast<char>(random());
+    sender.Send(bytes);
+  }
+  EXPECT_TRUE(ShowsSoon(DrawPage0(kClimbPage0), "after-flood", kClimb));
+  EXPECT_TRUE(applet.IsRunning());
+}
+
+}  // namespace
