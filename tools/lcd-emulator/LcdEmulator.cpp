@@ -82,18 +82,18 @@ int main(int argc, char** argv) {
   std::printf("lcd-emulator: service on 127.0.0.1:%u, control on 127.0.0.1:%u\n",
               static_cast<unsigned>(service.Port()), static_cast<unsigned>(control.Port()));
 #ifndef _WIN32
-  // The web view has threads of its own; it stops before the core and the loop go.
   std::unique_ptr<WebView> web;
   std::string webNote;
   if (options.web) {
     web = std::make_unique<WebView>(core);
-    if (web->Start(options.webPort < 0 ? kDefaultWebPort : options.webPort, error)) {
+    if (web->Listen(options.webPort < 0 ? kDefaultWebPort : options.webPort, error)) {
       webNote = "web view: " + web->Address();
       std::printf("lcd-emulator: web view on %s\n", web->Address().c_str());
     } else if (options.webPort < 0) {
       webNote = "no web view: " + error;
       std::fprintf(stderr, "lcd-emulator: no web view: %s (--web-port N picks another)\n",
                    error.c_str());
+      web.reset();
     } else {
       std::fprintf(stderr, "lcd-emulator: web view: %s\n", error.c_str());
       return 1;
@@ -122,9 +122,15 @@ int main(int argc, char** argv) {
       view.reset();
     }
   }
+  // The web view's threads drive the core: they run only while no observer comes or goes.
+  if (web && !web->Start(error)) {
+    std::fprintf(stderr, "lcd-emulator: web view: %s\n", error.c_str());
+    web.reset();
+  }
 #endif
   loop.Run();
 #ifndef _WIN32
+  web.reset();
   if (view) core.RemoveObserver(view.get());
   view.reset();
 #endif

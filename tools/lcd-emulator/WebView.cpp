@@ -158,23 +158,34 @@ struct WebView::Callbacks {
 
 WebView::WebView(EmulatorCore& core) : core_(core) {}
 
-WebView::~WebView() { Stop(); }
+WebView::~WebView() {
+  Stop();
+  if (listener_ != kInvalidSocket) CloseSocket(listener_);
+}
 
-bool WebView::Start(uint16_t port, std::string& error) {
-  const SocketHandle listener = ListenOnLoopback(port, port_, error);
-  if (listener == kInvalidSocket) return false;
+bool WebView::Listen(uint16_t port, std::string& error) {
+  listener_ = ListenOnLoopback(port, port_, error);
+  return listener_ != kInvalidSocket;
+}
+
+bool WebView::Start(std::string& error) {
+  if (listener_ == kInvalidSocket || daemon_) {
+    error = "nothing to serve";
+    return false;
+  }
   routes_ = std::make_unique<WebRoutes>(core_, port_);
   core_.AddObserver(this);
   daemon_ = MHD_start_daemon(MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD, 0,
                              nullptr, nullptr, &Callbacks::Request, this, MHD_OPTION_LISTEN_SOCKET,
-                             listener, MHD_OPTION_CONNECTION_LIMIT, kMaxConnections,
+                             listener_, MHD_OPTION_CONNECTION_LIMIT, kMaxConnections,
                              MHD_OPTION_CONNECTION_TIMEOUT, kIdleTimeoutSeconds, MHD_OPTION_END);
   if (!daemon_) {
     core_.RemoveObserver(this);
-    CloseSocket(listener);
     error = "the HTTP server does not start";
     return false;
   }
+  // The server closes it when it stops.
+  listener_ = kInvalidSocket;
   return true;
 }
 

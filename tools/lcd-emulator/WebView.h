@@ -8,13 +8,14 @@
 #include <mutex>
 #include <string>
 
+#include "lcdsvc/SocketApi.h"
 #include "tools/lcd-emulator/EmulatorCore.h"
 #include "tools/lcd-emulator/WebRoutes.h"
 
 struct MHD_Daemon;
 
 // The server runs on threads of its own (one a connection, kMaxConnections at most) and drives
-// the core from there. It observes the core from Start until Stop.
+// the core from there, from Start until Stop; it observes the core for that long.
 class WebView : public EmulatorObserver {
  public:
   static constexpr unsigned kMaxConnections = 32;
@@ -26,10 +27,13 @@ class WebView : public EmulatorObserver {
   WebView(const WebView&) = delete;
   WebView& operator=(const WebView&) = delete;
 
-  // Serves on 127.0.0.1:port (0: any free port); false with a message when it cannot. Call it
-  // while no other thread drives the core.
-  bool Start(uint16_t port, std::string& error);
-  // Ends every connection and the server; the core is left unobserved. Harmless when stopped.
+  // Takes 127.0.0.1:port (0: any free port), so that Address is known before serving; false with
+  // a message when it cannot.
+  bool Listen(uint16_t port, std::string& error);
+  // Serves what Listen took. Call it while no other thread drives the core.
+  bool Start(std::string& error);
+  // Ends every connection and the server, after which nothing of it drives the core and the
+  // core is left unobserved. Harmless when stopped.
   void Stop();
   uint16_t Port() const { return port_; }
   // The page's address, "http://127.0.0.1:PORT/".
@@ -47,6 +51,7 @@ class WebView : public EmulatorObserver {
 
   EmulatorCore& core_;
   uint16_t port_ = 0;
+  SocketHandle listener_ = kInvalidSocket;  // until the server takes it over
   std::unique_ptr<WebRoutes> routes_;
   MHD_Daemon* daemon_ = nullptr;
   std::mutex mutex_;

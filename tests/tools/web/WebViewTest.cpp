@@ -53,7 +53,8 @@ class WebViewTest : public testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(view.Start(0, error)) << error;
+    ASSERT_TRUE(view.Listen(0, error)) << error;
+    ASSERT_TRUE(view.Start(error)) << error;
     host = "127.0.0.1:" + std::to_string(view.Port());
   }
 
@@ -120,10 +121,12 @@ TEST(WebView, SaysWhenItsPortIsTaken) {
   EmulatorCore core;
   WebView first(core);
   std::string error;
-  ASSERT_TRUE(first.Start(0, error)) << error;
+  ASSERT_TRUE(first.Listen(0, error)) << error;
   WebView second(core);
-  EXPECT_FALSE(second.Start(first.Port(), error));
+  EXPECT_FALSE(second.Listen(first.Port(), error));
   EXPECT_EQ("port " + std::to_string(first.Port()) + " is already in use", error);
+  EXPECT_FALSE(second.Start(error));
+  EXPECT_EQ("nothing to serve", error);
 }
 
 }  // namespace
