@@ -85,8 +85,9 @@ class UdpPortHolder {
 class FlightlcdProcessTest : public testing::Test {
  protected:
   void SetUp() override {
-    // Another test run on this machine would take the applet's datagrams.
-    ASSERT_TRUE(UdpPortHolder(TelemetryReceiver::kPort).IsBound())
+    // Wine's server lets go of the last applet's socket a moment after its end; a program that
+    // keeps the port would take the datagrams.
+    ASSERT_TRUE(WaitFor([] { return UdpPortHolder(TelemetryReceiver::kPort).IsBound(); }))
         << "UDP port 6060 is in use by another program";
     ASSERT_TRUE(emulator.Start()) << EmulatorProcess::ProgramPath();
   }
