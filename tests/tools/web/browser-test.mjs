@@ -1,6 +1,7 @@
 // The emulator's web view in headless Chromium, against the emulator program and demo applets.
 //
-// usage: node browser-test.mjs --emulator PATH --demo-client PATH --out DIR
+// usage: node browser-test.mjs --emulator PATH --demo-client PATH --applet flightlcd.exe
+//            --wine-run PATH --sender PATH --out DIR
 //
 // Each entry of `checks` is one behaviour; a new one is an entry there, using the helpers that
 // `context` carries (the page, the emulator's control interface, the applets' output).
@@ -21,10 +22,13 @@ const { values: options } = parseArgs({
   options: {
     emulator: { type: 'string' },
     'demo-client': { type: 'string' },
+    applet: { type: 'string' },
+    'wine-run': { type: 'string' },
+    sender: { type: 'string' },
     out: { type: 'string' },
   },
 });
-for (const name of ['emulator', 'demo-client', 'out']) {
+for (const name of ['emulator', 'demo-client', 'applet', 'wine-run', 'sender', 'out']) {
   if (!options[name]) throw new Error(`--${name} is missing`);
 }
 fs.mkdirSync(options.out, { recursive: true });
@@ -319,7 +323,29 @@ const checks = [
       await context.page.keyboard.up('2');
     },
   },
+  {
+    name: 'clicking soft button 1 switches the flight data applet to page 1',
+    async run(context) {
+      // The demo clients would keep the display (equal priority, connected first).
+      await context.applet.stop();
+      await context.background.stop();
+      const env = { LCDSVC_ADDRESS: `127.0.0.1:${context.servicePort}` };
+      const flightlcd = new Program('flightlcd', options['wine-run'], [options.applet], env);
+      const sender = new Program('sender', options.sender, ['--rate', '20']);
+      context.programs.push(flightlcd, sender);
+      await until('page 0 of the applet on display', async () => (await rightColumnsLit(context)) > 0);
+      await context.page.click(softButton(1));
+      await until('page 1 of the applet on display', async () => (await rightColumnsLit(context)) === 0);
+    },
+  },
 ];
+
+// Lit pixels right of x 125: page 0 shows its Mach and fuel values there, page 1 nothing.
+async function rightColumnsLit(context) {
+  const rows = await context.control('image');
+  if (rows.length !== 43) return -1;
+  return rows.reduce((lit, row) => lit + (row.slice(125).match(/#/g) ?? []).length, 0);
+}
 
 async function main() {
   const emulator = new Program('emulator', options.emulator, [
@@ -364,7 +390,7 @@ async function main() {
     page.on('pageerror', (error) => pageErrors.push(error.message));
     await page.goto(url);
     const context = {
-      page, url, applet, background,
+      page, url, applet, background, servicePort, programs,
       control: (command) => control(controlPort, command),
     };
     for (const check of checks) {
