@@ -71,7 +71,8 @@ EmulatorProcess::EmulatorProcess() : servicePort_(FreeLoopbackPort()), controlPo
 EmulatorProcess::~EmulatorProcess() { Stop(); }
 
 bool EmulatorProcess::Start(const std::vector<std::string>& extraArgs) {
-  std::vector<std::string> args = {ProgramPath(),    "--no-view",
+  // No web view: tests run side by side, and its default port is the user's.
+  std::vector<std::string> args = {ProgramPath(),    "--no-view",        "--no-web",
                                    "--port",         std::to_string(servicePort_),
                                    "--control-port", std::to_string(controlPort_),
                                    "--lifetime",     std::to_string(kLifetimeSeconds)};
