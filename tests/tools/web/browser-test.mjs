@@ -35,9 +35,9 @@ fs.mkdirSync(options.out, { recursive: true });
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// Calls probe until it answers something other than undefined; fails after PATIENCE_MS.
-async function waitFor(what, probe) {
-  const end = Date.now() + PATIENCE_MS;
+// Calls probe until it answers something other than undefined; fails after `patience` ms.
+async function waitFor(what, probe, patience = PATIENCE_MS) {
+  const end = Date.now() + patience;
   let last;
   while (Date.now() < end) {
     last = await probe();
@@ -48,8 +48,8 @@ async function waitFor(what, probe) {
 }
 
 // Waits until condition() holds.
-const until = (what, condition) =>
-  waitFor(what, async () => ((await condition()) ? true : undefined));
+const until = (what, condition, patience) =>
+  waitFor(what, async () => ((await condition()) ? true : undefined), patience);
 
 // A program started by the test, its output in a file under the build tree. It runs under
 // timeout(1), which passes a stop on to it and ends it after LIFETIME_S whatever becomes of the
@@ -333,7 +333,9 @@ const checks = [
       const flightlcd = new Program('flightlcd', options['wine-run'], [options.applet], env);
       const sender = new Program('sender', options.sender, ['--rate', '20']);
       context.programs.push(flightlcd, sender);
-      await until('page 0 of the applet on display', async () => (await rightColumnsLit(context)) > 0);
+      // Wine may take a while to start the applet on a busy machine.
+      await until('page 0 of the applet on display',
+        async () => (await rightColumnsLit(context)) > 0, 60000);
       await context.page.click(softButton(1));
       await until('page 1 of the applet on display', async () => (await rightColumnsLit(context)) === 0);
     },
