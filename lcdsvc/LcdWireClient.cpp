@@ -23,30 +23,38 @@ class Deadline {
   Clock::time_point end_;
 };
 
-// Waits until the socket is ready for `events`; kLcdTimeout or kLcdBrokenConnection otherwise.
-uint32_t WaitFor(SocketHandle s, short events, const Deadline& deadline) {
-  for (;;) {
-    const int left = deadline.Left();
-    if (left == 0) return kLcdTimeout;
-    pollfd entry{s, events, 0};
-    const int n = PollSockets(&entry, 1, left);
-    if (n > 0) return (entry.revents & events) ? kLcdSuccess : kLcdBrokenConnection;
-    if (n < 0) return kLcdBrokenConnection;
+// Sets the socket's own receive time-out to what is left of the call, unless it is that already
+// within kLimitSlackMs, so that an ordinary call changes nothing.
+constexpr int kLimitSlackMs = 10;
+
+uint32_t LimitWait(SocketHandle s, int& limitMs, const Deadline& deadline) {
+  const int left = deadline.Left();
+  if (left == 0) return kLcdTimeout;
+  if (left < limitMs - kLimitSlackMs || left > limitMs + kLimitSlackMs) {
+    SetReceiveTimeout(s, left);
+    limitMs = left;
   }
+  return kLcdSuccess;
 }
 
+uint32_t FailureOf(int result) {
+  return result < 0 && IsTimeoutError(LastSocketError()) ? kLcdTimeout : kLcdBrokenConnection;
+}
+
+// Each call waits for its reply, so no more than one request is ever unread and a send hardly
+// ever waits; the socket's send time-out bounds it when it does.
 uint32_t SendAll(SocketHandle s, const std::vector<uint8_t>& bytes, const Deadline& deadline) {
   size_t sent = 0;
   while (sent < bytes.size()) {
-    if (uint32_t status = WaitFor(s, POLLOUT, deadline)) return status;
+    if (deadline.Left() == 0) return kLcdTimeout;
     const int n = SendBytes(s, bytes.data() + sent, static_cast<int>(bytes.size() - sent));
-    if (n <= 0) return kLcdBrokenConnection;
+    if (n <= 0) return FailureOf(n);
     sent += static_cast<size_t>(n);
   }
   return kLcdSuccess;
 }
 
-uint32_t ReceiveReply(SocketHandle s, WireMessage& reply, const Deadline& deadline) {
+uint32_t ReceiveReply(SocketHandle s, int& limitMs, WireMessage& reply, const Deadline& deadline) {
   WireReader reader(WireDirection::kReplies);
   uint8_t chunk[8192];
   for (;;) {
@@ -59,13 +67,16 @@ uint32_t ReceiveReply(SocketHandle s, WireMessage& reply, const Deadline& deadli
       case WireDecode::kNeedMore:
         break;
     }
-    if (uint32_t status = WaitFor(s, POLLIN, deadline)) return status;
+    if (uint32_t status = LimitWait(s, limitMs, deadline)) return status;
     const int n = ReceiveBytes(s, chunk, sizeof chunk);
-    if (n <= 0) return kLcdBrokenConnection;
+    if (n <= 0) return FailureOf(n);
     reader.Append(chunk, static_cast<size_t>(n));
   }
 }
 
+// Connects without blocking, so that the deadline holds; the connected socket blocks from then
+// on, since waiting in poll answers late under Wine (several milliseconds after the bytes came)
+// while a blocking receive returns as soon as they are there.
 uint32_t ConnectSocket(SocketHandle s, const ServiceAddress& address, const Deadline& deadline) {
   sockaddr_in to{};
   to.sin_family = AF_INET;
@@ -73,11 +84,16 @@ uint32_t ConnectSocket(SocketHandle s, const ServiceAddress& address, const Dead
   to.sin_addr.s_addr = htonl(address.ipv4);
   if (SetNonBlocking(s) != 0) return kLcdConnectionRefused;
   DisableSendDelay(s);
-  if (connect(s, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0) return kLcdSuccess;
-  if (LastSocketError() != kConnectInProgress) return kLcdConnectionRefused;
-  const int error = WaitForConnect(s, deadline.Left());
-  if (error == kTimedOut) return kLcdTimeout;
-  return error == 0 ? kLcdSuccess : kLcdConnectionRefused;
+  if (connect(s, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
+    if (LastSocketError() != kConnectInProgress) return kLcdConnectionRefused;
+    const int error = WaitForConnect(s, deadline.Left());
+    if (error == kTimedOut) return kLcdTimeout;
+    if (error != 0) return kLcdConnectionRefused;
+  }
+  if (SetBlocking(s) != 0) return kLcdConnectionRefused;
+  SetReceiveTimeout(s, kLcdCallTimeoutMs);
+  SetSendTimeout(s, kLcdCallTimeoutMs);
+  return kLcdSuccess;
 }
 
 }  // namespace
@@ -276,7 +292,9 @@ uint32_t LcdWireClient::Call(Connection& connection, WireMessage& request, WireM
   std::vector<uint8_t> bytes;
   EncodeWireMessage(request, bytes);
   uint32_t status = SendAll(connection.socket, bytes, deadline);
-  if (status == kLcdSuccess) status = ReceiveReply(connection.socket, reply, deadline);
+  if (status == kLcdSuccess) {
+    status = ReceiveReply(connection.socket, connection.receiveLimitMs, reply, deadline);
+  }
   if (status == kLcdSuccess &&
       (reply.type != ReplyTypeOf(request.type) || reply.id != request.id)) {
     status = kLcdBrokenConnection;

@@ -34,6 +34,7 @@ class LcdWireClient : public LcdService {
     int32_t handle = -1;
     SocketHandle socket = kInvalidSocket;
     uint32_t nextId = 1;
+    int receiveLimitMs = kLcdCallTimeoutMs;  // the socket's receive time-out as last set
   };
   struct Device {
     int32_t handle = -1;

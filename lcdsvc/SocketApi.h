@@ -36,6 +36,21 @@ inline int SetNonBlocking(SocketHandle s) {
   u_long on = 1;
   return ioctlsocket(s, FIONBIO, &on);
 }
+inline int SetBlocking(SocketHandle s) {
+  u_long off = 0;
+  return ioctlsocket(s, FIONBIO, &off);
+}
+// How long one blocking receive (or send) may wait before it fails with an error that
+// IsTimeoutError recognises.
+inline void SetReceiveTimeout(SocketHandle s, int timeoutMs) {
+  DWORD limit = static_cast<DWORD>(timeoutMs);
+  setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&limit), sizeof limit);
+}
+inline void SetSendTimeout(SocketHandle s, int timeoutMs) {
+  DWORD limit = static_cast<DWORD>(timeoutMs);
+  setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&limit), sizeof limit);
+}
+inline bool IsTimeoutError(int error) { return error == WSAETIMEDOUT; }
 inline int SendBytes(SocketHandle s, const void* data, int size) {
   return send(s, static_cast<const char*>(data), size, 0);
 }
@@ -85,6 +100,7 @@ constexpr int kConnectionRefused = WSAECONNREFUSED;
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 using SocketHandle = int;
@@ -117,6 +133,16 @@ inline int PollSockets(pollfd* entries, size_t count, int timeoutMs) {
 inline int SetNonBlocking(SocketHandle s) {
   return fcntl(s, F_SETFL, fcntl(s, F_GETFL) | O_NONBLOCK);
 }
+inline int SetBlocking(SocketHandle s) { return fcntl(s, F_SETFL, fcntl(s, F_GETFL) & ~O_NONBLOCK); }
+inline void SetReceiveTimeout(SocketHandle s, int timeoutMs) {
+  timeval limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+  setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+}
+inline void SetSendTimeout(SocketHandle s, int timeoutMs) {
+  timeval limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+  setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+}
+inline bool IsTimeoutError(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 // A peer that closed must not end the process with SIGPIPE.
 inline int SendBytes(SocketHandle s, const void* data, int size) {
   return static_cast<int>(::send(s, data, static_cast<size_t>(size), MSG_NOSIGNAL));

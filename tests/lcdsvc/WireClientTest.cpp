@@ -209,6 +209,22 @@ TEST_F(WireClientTest, AStallAfterConnectTimesOutThenTheLinkIsBroken) {
   EXPECT_EQ(kLcdInvalidHandle, LcdSvcDisconnect(connection));
 }
 
+TEST_F(WireClientTest, AReplyCutShortTimesOutAtTheCallsDeadline) {
+  // Half the Connect reply comes late in the call; the wait for the rest ends with the call's
+  // time, not a whole time-out after the half.
+  FakeService service([](const WireMessage& request, std::vector<uint8_t>& out) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(kLcdCallTimeoutMs * 6 / 10));
+    Proper(request, out);
+    out.resize(out.size() / 2);
+    return false;
+  });
+  uint32_t status = 0;
+  const long long ms = Timed([&] { status = Connect(service.Port(), connection); });
+  EXPECT_EQ(kLcdTimeout, status);
+  EXPECT_GE(ms, kLcdCallTimeoutMs - 50);
+  EXPECT_LT(ms, kLcdCallTimeoutMs * 14 / 10);
+}
+
 TEST_F(WireClientTest, GarbledRepliesBreakTheLink) {
   const struct {
     const char* what;
