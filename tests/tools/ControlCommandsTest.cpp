@@ -76,6 +76,16 @@ TEST_F(ControlCommandsTest, ImageIsFortyThreeRowsOfHashesAndDots) {
   EXPECT_EQ("ok\n", answer.substr(answer.size() - 3));
 }
 
+TEST_F(ControlCommandsTest, StallAndResume) {
+  EXPECT_EQ("ok\n", commands.Execute("stall"));
+  EXPECT_TRUE(core.IsStalled());
+  EXPECT_EQ("ok\n", commands.Execute("stall"));
+  EXPECT_EQ("ok\n", commands.Execute("resume"));
+  EXPECT_FALSE(core.IsStalled());
+  EXPECT_EQ("error unknown command (try help)\n", commands.Execute("stall 5"));
+  EXPECT_FALSE(core.IsStalled());
+}
+
 TEST_F(ControlCommandsTest, DropAndQuit) {
   EXPECT_EQ("ok\n", commands.Execute("drop 1"));
   EXPECT_EQ("plugged=1 buttons=0 shown=-1 applets=0\nok\n", commands.Execute("state"));

@@ -204,6 +204,24 @@ TEST_F(EmulatorClientTest, AServiceKilledAndRestarted) {
   EXPECT_EQ(8, ShownColumn(emulator));
 }
 
+TEST_F(EmulatorClientTest, AStalledServiceTimesOutThenServesAgainWhenResumed) {
+  Applet applet;
+  ConnectAndOpen(applet, L"applet");
+  ASSERT_EQ(kLcdSuccess, applet.Send(5, 128));
+  ASSERT_EQ("ok\n", emulator.Control("stall"));
+  // The control interface still answers; the service reads neither calls nor new connections.
+  EXPECT_EQ(kLcdTimeout, applet.Send(6, 128));
+  Applet waiting;
+  EXPECT_EQ(kLcdTimeout, waiting.Connect(L"applet"));
+  EXPECT_EQ(5, ShownColumn(emulator));
+  EXPECT_EQ(kLcdSuccess, LcdSvcDisconnect(applet.connection));
+  ASSERT_EQ("ok\n", emulator.Control("resume"));
+  Applet again;
+  ConnectAndOpen(again, L"applet");
+  EXPECT_EQ(kLcdSuccess, again.Send(8, 128));
+  EXPECT_EQ(8, ShownColumn(emulator));
+}
+
 // A raw connection to the service that sends what a test gives it.
 class RawPeer {
  public:

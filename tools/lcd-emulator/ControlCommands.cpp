@@ -10,7 +10,7 @@ namespace {
 const char* const kHelp =
     "state | applets | image | press B | release B | tap B | unplug | plug | cycle\n"
     "fail COUNT STATUS [connect|enumerate|open|close|read|update|foreground] | drop APPLET\n"
-    "snapshot | quit | help    (B is a soft button, 0 to 3)\n";
+    "stall | resume | snapshot | quit | help    (B is a soft button, 0 to 3)\n";
 
 std::vector<std::string> Words(const std::string& line) {
   std::istringstream in(line);
@@ -132,6 +132,10 @@ std::string ControlCommands::Execute(const std::string& line) {
   }
   if (command == "plug" && wants(0)) {
     core_.Plug();
+    return "ok\n";
+  }
+  if ((command == "stall" || command == "resume") && wants(0)) {
+    core_.SetStalled(command == "stall");
     return "ok\n";
   }
   if (command == "cycle" && wants(0)) {

@@ -214,6 +214,16 @@ bool EmulatorCore::IsPlugged() const {
   return plugged_;
 }
 
+void EmulatorCore::SetStalled(bool stalled) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  stalled_ = stalled;
+}
+
+bool EmulatorCore::IsStalled() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return stalled_;
+}
+
 void EmulatorCore::CycleEqualApplets() {
   {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -89,6 +89,10 @@ class EmulatorCore {
   void Unplug();
   void Plug();
   bool IsPlugged() const;
+  // A stalled service reads nothing more from its applets, as a hung one would, until resumed;
+  // the control interface and the views go on.
+  void SetStalled(bool stalled);
+  bool IsStalled() const;
   // Brings the next of the applets of equal top priority on display (as a foreground request).
   void CycleEqualApplets();
   // The next `count` applet calls (of that kind, or any) answer status, whatever they ask.
@@ -150,5 +154,6 @@ class EmulatorCore {
   uint64_t nextForegroundOrder_ = 1;
   uint32_t plugGeneration_ = 0;
   bool plugged_ = true;
+  bool stalled_ = false;
   uint32_t buttons_ = 0;
 };

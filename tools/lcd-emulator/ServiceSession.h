@@ -22,6 +22,7 @@ class ServiceSession : public StreamProtocol {
   // Takes bytes from the peer and appends the replies to out. False when the connection must
   // end: a malformed message, a request out of turn or a refused connect.
   bool Receive(const uint8_t* data, size_t size, std::vector<uint8_t>& out) override;
+  bool WantsInput() const override { return !core_.IsStalled(); }
 
  private:
   bool Handle(const WireMessage& request, WireMessage& reply);

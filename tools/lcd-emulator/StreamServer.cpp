@@ -5,6 +5,7 @@ StreamServer::StreamServer(EventLoop& loop, Factory factory, size_t maxConnectio
     : loop_(loop), factory_(std::move(factory)), maxConnections_(maxConnections) {}
 
 StreamServer::~StreamServer() {
+  *self_ = nullptr;
   while (!links_.empty()) Close(links_.begin()->first);
   if (listener_ != kInvalidSocket) {
     loop_.Unwatch(listener_);
@@ -38,6 +39,9 @@ bool StreamServer::Listen(uint16_t port, std::string& error) {
   getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
   port_ = ntohs(address.sin_port);
   loop_.Watch(listener_, POLLIN, [this](short) { Accept(); });
+  loop_.AddTick([self = self_](std::chrono::steady_clock::time_point) {
+    if (*self) (*self)->RewatchIdleLinks();
+  });
   return true;
 }
 
@@ -59,7 +63,8 @@ void StreamServer::Serve(SocketHandle socket, short revents) {
   if (it == links_.end()) return;
   Link& link = it->second;
   bool open = true;
-  if (revents & (POLLIN | POLLHUP | POLLERR)) {
+  // A link that hung up is read even while its protocol takes nothing, so that it is let go.
+  if (((revents & POLLIN) && link.protocol->WantsInput()) || (revents & (POLLHUP | POLLERR))) {
     uint8_t chunk[8192];
     const int n = ReceiveBytes(socket, chunk, sizeof chunk);
     if (n > 0) {
@@ -83,10 +88,17 @@ bool StreamServer::Flush(SocketHandle socket, Link& link) {
   return true;
 }
 
-void StreamServer::Rewatch(SocketHandle socket, const Link& link) {
-  short events = POLLIN;
+void StreamServer::Rewatch(SocketHandle socket, Link& link) {
+  link.reading = link.protocol->WantsInput();
+  short events = link.reading ? POLLIN : 0;
   if (!link.unsent.empty()) events |= POLLOUT;
   loop_.Watch(socket, events, [this, socket](short revents) { Serve(socket, revents); });
+}
+
+void StreamServer::RewatchIdleLinks() {
+  for (auto& [socket, link] : links_) {
+    if (!link.reading && link.protocol->WantsInput()) Rewatch(socket, link);
+  }
 }
 
 void StreamServer::Close(SocketHandle socket) {

@@ -18,6 +18,8 @@ class StreamProtocol {
   // Bytes from the peer; what to send back goes to out. False ends the connection once out has
   // been offered to the peer.
   virtual bool Receive(const uint8_t* data, size_t size, std::vector<uint8_t>& out) = 0;
+  // False while the protocol takes no bytes: the server leaves them unread in the socket.
+  virtual bool WantsInput() const { return true; }
 };
 
 class StreamServer {
@@ -40,13 +42,16 @@ class StreamServer {
   struct Link {
     std::unique_ptr<StreamProtocol> protocol;
     std::vector<uint8_t> unsent;
+    bool reading = true;  // watched for input
   };
 
   void Accept();
   void Serve(SocketHandle socket, short revents);
   // Sends what it can without blocking; false when the link failed.
   bool Flush(SocketHandle socket, Link& link);
-  void Rewatch(SocketHandle socket, const Link& link);
+  void Rewatch(SocketHandle socket, Link& link);
+  // Watches for input again every link whose protocol wants it again.
+  void RewatchIdleLinks();
   void Close(SocketHandle socket);
 
   EventLoop& loop_;
@@ -55,4 +60,7 @@ class StreamServer {
   SocketHandle listener_ = kInvalidSocket;
   uint16_t port_ = 0;
   std::map<SocketHandle, Link> links_;
+  // The loop keeps its ticks for good; the tick finds the server through this, null once the
+  // server is gone.
+  std::shared_ptr<StreamServer*> self_ = std::make_shared<StreamServer*>(this);
 };
