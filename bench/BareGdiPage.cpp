@@ -38,12 +38,12 @@ void RightTemperature(const TelemetryRecord& r, ValueText& t) { FormatWhole(r.eg
 
 // In the applet's drawing order; a later text covers an earlier one where they overlap.
 const Text kPage0[] = {
-    {0, 0, 80, L"Vitesse:", nullptr},  {38, 0, 80, nullptr, Speed},
+    {0, 0, 80, L"Vitesse:", nullptr},    {38, 0, 80, nullptr, Speed},
     {62, 0, 80, nullptr, VerticalSpeed}, {0, 16, 80, L"Altitude:", nullptr},
-    {38, 16, 80, nullptr, Altitude},   {0, 32, 80, L"Cap:", nullptr},
-    {38, 32, 80, nullptr, Heading},    {80, 0, 80, L"Mach:", nullptr},
-    {130, 0, 80, nullptr, Mach},       {80, 16, 80, L"Reservoir:", nullptr},
-    {130, 16, 80, nullptr, Fuel},      {80, 32, 80, L" ", nullptr},
+    {38, 16, 80, nullptr, Altitude},     {0, 32, 80, L"Cap:", nullptr},
+    {38, 32, 80, nullptr, Heading},      {80, 0, 80, L"Mach:", nullptr},
+    {130, 0, 80, nullptr, Mach},         {80, 16, 80, L"Reservoir:", nullptr},
+    {130, 16, 80, nullptr, Fuel},        {80, 32, 80, L" ", nullptr},
 };
 const Text kPage1[] = {
     {0, 0, 140, L"Moteur  GAUCHE      DROIT", nullptr},
@@ -74,8 +74,8 @@ BareGdiPage::~BareGdiPage() {
 
 bool BareGdiPage::Initialize() {
   Palette palette{};
-  palette.header = {sizeof(BITMAPINFOHEADER), kLcdWidth, -kLcdHeight, 1, 8, BI_RGB, 0, 0, 0, 256,
-                    256};
+  palette.header = {
+      sizeof(BITMAPINFOHEADER), kLcdWidth, -kLcdHeight, 1, 8, BI_RGB, 0, 0, 0, 256, 256};
   for (int i = 129; i < 256; ++i) palette.colours[i] = RGBQUAD{255, 255, 255, 0};
   dc_ = CreateCompatibleDC(nullptr);
   void* bits = nullptr;

@@ -1,5 +1,4 @@
-// The applet end to end on loopback: datagram-to-image latency, the highest rate it keeps up
-// with, idle CPU time and memory over a long stream.
+// The applet end to end on loopback: latency, highest rate, idle CPU time, memory over time.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -41,11 +40,17 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     const std::string a = argv[i];
     if (i + 1 >= argc) return false;
     const char* value = argv[++i];
-    if (a == "--latency-datagrams") options.latencyDatagrams = std::strtoull(value, nullptr, 10);
-    else if (a == "--memory-datagrams") options.memoryDatagrams = std::strtoull(value, nullptr, 10);
-    else if (a == "--idle-seconds") options.idleSeconds = std::atoi(value);
-    else if (a == "--applet") options.applet = value;
-    else return false;
+    if (a == "--latency-datagrams") {
+      options.latencyDatagrams = std::strtoull(value, nullptr, 10);
+    } else if (a == "--memory-datagrams") {
+      options.memoryDatagrams = std::strtoull(value, nullptr, 10);
+    } else if (a == "--idle-seconds") {
+      options.idleSeconds = std::atoi(value);
+    } else if (a == "--applet") {
+      options.applet = value;
+    } else {
+      return false;
+    }
   }
   return options.latencyDatagrams > 0 && options.memoryDatagrams > kEarlyDatagrams &&
          options.idleSeconds > 0;
@@ -74,10 +79,11 @@ void MeasureLatency(AppletRig& rig, uint64_t count, uint64_t& next) {
     }
     latencies.push_back(duration<double, std::milli>(Clock::now() - sent).count());
   }
-  std::printf("latency, send to image at the emulator, %llu datagrams at %.0f/s: "
-              "p50 %.3f ms, p99 %.3f ms, max %.3f ms (goal: p99 <= 2 ms)\n",
-              static_cast<unsigned long long>(count), kLatencyRate, Percentile(latencies, 0.5),
-              Percentile(latencies, 0.99), Percentile(latencies, 1.0));
+  std::printf(
+      "latency, send to image at the emulator, %llu datagrams at %.0f/s: "
+      "p50 %.3f ms, p99 %.3f ms, max %.3f ms (goal: p99 <= 2 ms)\n",
+      static_cast<unsigned long long>(count), kLatencyRate, Percentile(latencies, 0.5),
+      Percentile(latencies, 0.99), Percentile(latencies, 1.0));
 }
 
 // The images that `count` datagrams sent evenly at `rate` produced.
@@ -121,8 +127,10 @@ void MeasureHighestRate(AppletRig& rig, uint64_t& next) {
     const double middle = (good + bad) / 2;
     (KeepsUp(rig, middle, next) ? good : bad) = middle;
   }
-  std::printf("highest rate with an image for every datagram: %.0f datagrams/s "
-              "(goal: >= 2000)\n", good);
+  std::printf(
+      "highest rate with an image for every datagram: %.0f datagrams/s "
+      "(goal: >= 2000)\n",
+      good);
 }
 
 void MeasureIdle(AppletRig& rig, int seconds) {
@@ -130,8 +138,10 @@ void MeasureIdle(AppletRig& rig, int seconds) {
   const uint64_t before = rig.Applet().CpuNanoseconds();
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
   const uint64_t used = rig.Applet().CpuNanoseconds() - before;
-  std::printf("idle: CPU time of flightlcd.exe over %d s without datagrams: %.3f ms "
-              "(goal: < 10 ms)\n", seconds, static_cast<double>(used) / 1e6);
+  std::printf(
+      "idle: CPU time of flightlcd.exe over %d s without datagrams: %.3f ms "
+      "(goal: < 10 ms)\n",
+      seconds, static_cast<double>(used) / 1e6);
 }
 
 void PrintMemory(uint64_t datagrams, const ProcessMemory& memory) {
@@ -161,6 +171,8 @@ void MeasureMemory(AppletRig& rig, uint64_t count, uint64_t& next) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Each figure as it comes, also into a file: the whole run takes a quarter of an hour.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   Options options;
   if (!ParseOptions(argc, argv, options)) {
     std::fputs(kUsage, stderr);

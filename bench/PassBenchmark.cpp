@@ -1,5 +1,4 @@
-// One pass of the applet's run loop without the receive, under Wine: the framework's median
-// time beside a bare-GDI drawing of the same image, and the heap allocations of a pass.
+// One pass of the run loop under Wine, framework against bare GDI, and its heap allocations.
 #include <windows.h>
 
 #include <algorithm>
@@ -150,17 +149,19 @@ void MeasurePage(ScriptedApplet& applet, const std::vector<TelemetryRecord>& fli
   }
   const double frameworkMedian = Median(framework);
   const double bareMedian = Median(bare);
-  std::printf("page %d, one pass (format, SetText, Update, Draw, image to the scripted service), "
-              "median of %zu: framework %.1f us, bare GDI %.1f us: %.2fx (goal: <= 1.3x)\n",
-              applet.ShownPage(), framework.size(), frameworkMedian, bareMedian,
-              frameworkMedian / bareMedian);
+  std::printf(
+      "page %d, one pass (format, SetText, Update, Draw, image to the scripted service), "
+      "median of %zu: framework %.1f us, bare GDI %.1f us: %.2fx (goal: <= 1.3x)\n",
+      applet.ShownPage(), framework.size(), frameworkMedian, bareMedian,
+      frameworkMedian / bareMedian);
   std::printf("page %d, images: %s over %zu moments of the flight\n", applet.ShownPage(),
               mismatches == 0 ? "identical" : "DIFFERENT", flight.size());
   if (mismatches) std::printf("  %d of them differ\n", mismatches);
-  std::printf("page %d, heap allocations per pass in steady state: %.3f (%llu in %zu passes; "
-              "goal: 0)\n", applet.ShownPage(),
-              static_cast<double>(allocations) / static_cast<double>(framework.size()),
-              static_cast<unsigned long long>(allocations), framework.size());
+  std::printf(
+      "page %d, heap allocations per pass in steady state: %.3f (%llu in %zu passes; "
+      "goal: 0)\n",
+      applet.ShownPage(), static_cast<double>(allocations) / static_cast<double>(framework.size()),
+      static_cast<unsigned long long>(allocations), framework.size());
 }
 
 }  // namespace

@@ -1,13 +1,14 @@
 // Starting the applet under Wine, reading its figures from /proc, ending it.
 #include "tests/reliability/AppletProcess.h"
 
-#include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
-#include <fstream>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <fstream>
 #include <vector>
 
 namespace {

@@ -12,7 +12,7 @@ namespace {
 const std::vector<std::string> kEmulatorOptions = {"--lifetime", "7200"};
 constexpr auto kStartPatience = std::chrono::seconds(60);
 constexpr auto kPortPatience = std::chrono::seconds(60);
-// A stalled applet has this long to draw the next frame before SendKeepingUp gives up.
+// How long the applet may take for its next frame before a wait for it gives up.
 constexpr auto kFramePatience = std::chrono::seconds(10);
 
 // Whether something listens on the loopback port.
@@ -22,7 +22,8 @@ bool Accepts(uint16_t port) {
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool accepted = connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  const bool accepted =
+      connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
   CloseSocket(s);
   return accepted;
 }
@@ -63,18 +64,25 @@ bool AppletRig::Start(std::string& error) {
   return true;
 }
 
-bool AppletRig::RestartEmulator(Clock::time_point& serviceBack) {
+bool AppletRig::RestartEmulator(Clock::time_point& serviceBack, Clock::time_point& firstImage) {
   std::atomic<bool> failed{false};
+  bool imaged = false;
+  // Start waits for the control interface in steps of its own; the probe does not.
   std::thread probe([&] {
     while (!failed && !Accepts(emulator_.ServicePort())) {
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     serviceBack = Clock::now();
+    ControlChannel control(emulator_.ControlPort());
+    while (!failed && !imaged && Clock::now() - serviceBack < kFramePatience) {
+      imaged = control.Frames(kDisplayName) > 0;
+    }
+    firstImage = Clock::now();
   });
   const bool started = emulator_.Start(kEmulatorOptions);
   failed = !started;
   probe.join();
-  return started;
+  return started && imaged;
 }
 
 bool AppletRig::WaitForFrames(uint64_t target, std::chrono::milliseconds patience) {

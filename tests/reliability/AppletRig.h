@@ -26,9 +26,10 @@ class AppletRig {
   // The emulator up, port 6060 free, the applet started and showing its first image; false
   // with the reason otherwise.
   bool Start(std::string& error);
-  // The emulator again on the same ports, after a Kill; serviceBack is when its service port
-  // first took a connection.
-  bool RestartEmulator(Clock::time_point& serviceBack);
+  // The emulator again on the same ports, after a Kill, followed from its first moment:
+  // serviceBack is when its service port first took a connection, firstImage when it had the
+  // applet's first image. False when it did not start or no image came.
+  bool RestartEmulator(Clock::time_point& serviceBack, Clock::time_point& firstImage);
 
   EmulatorProcess& Emulator() { return emulator_; }
   AppletProcess& Applet() { return applet_; }

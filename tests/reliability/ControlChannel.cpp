@@ -45,6 +45,14 @@ void ControlChannel::Close() {
 }
 
 std::string ControlChannel::Command(const std::string& line) {
+  // A connection to an emulator that has gone since fails once; a fresh one is tried then.
+  const bool fresh = socket_ == kInvalidSocket;
+  std::string answer = Exchange(line);
+  if (answer.empty() && !fresh) answer = Exchange(line);
+  return answer;
+}
+
+std::string ControlChannel::Exchange(const std::string& line) {
   if (socket_ == kInvalidSocket && !Connect()) return "";
   const std::string request = line + "\n";
   if (SendBytes(socket_, request.data(), static_cast<int>(request.size())) !=

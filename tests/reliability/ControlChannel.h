@@ -10,8 +10,8 @@
 // One applet as the emulator's "applets" command describes it.
 struct AppletCount {
   int32_t id = -1;
-  uint64_t frames = 0;  // images received, whatever they were answered
-  uint64_t faults = 0;  // calls answered with an injected status
+  uint64_t frames = 0;    // images received, whatever they were answered
+  uint64_t faults = 0;    // calls answered with an injected status
   uint64_t connects = 0;  // connections under its name since the emulator started
 };
 
@@ -22,8 +22,8 @@ class ControlChannel {
   ControlChannel(const ControlChannel&) = delete;
   ControlChannel& operator=(const ControlChannel&) = delete;
 
-  // The answer up to its "ok" or "error" line; "" when the emulator is not there (the next
-  // command connects anew, so a restarted emulator is reached again).
+  // The answer up to its "ok" or "error" line; "" when the emulator is not there. A restarted
+  // emulator is reached again on a new connection.
   std::string Command(const std::string& line);
   // The connected applets of that display name, in connect order.
   std::vector<AppletCount> Applets(const std::string& name);
@@ -31,6 +31,7 @@ class ControlChannel {
   uint64_t Frames(const std::string& name);
 
  private:
+  std::string Exchange(const std::string& line);
   bool Connect();
   void Close();
 

@@ -1,9 +1,8 @@
-// Faults of the LCD service during a stream at 50 datagrams a second: the applet comes back after
-// each, and how long after the service's return its first new image arrives.
+// Service faults during a 50/s stream: the applet recovers, and how soon its next image comes.
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,9 +21,19 @@ constexpr auto kFaultTime = std::chrono::milliseconds(200);
 constexpr auto kPatience = std::chrono::seconds(10);
 
 struct Recovery {
-  double milliseconds = 0;
-  uint64_t datagrams = 0;  // sent from the service's return to the first new image
+  double milliseconds = 0;   // from the service's return to the first new image
+  uint64_t datagrams = 0;    // sent in that time
+  double afterDatagram = 0;  // from the last of them, which brought the image, to the image
 };
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+double Largest(const std::vector<double>& values) {
+  return *std::max_element(values.begin(), values.end());
+}
 
 class FaultTest : public RigTest {
  protected:
@@ -39,16 +48,14 @@ class FaultTest : public RigTest {
   // Waits for the first image after the service's return: more frames from an applet that was
   // there at the return, or any from a connection made after it.
   bool AwaitImage(Clock::time_point returned, const std::vector<AppletCount>& atReturn,
-                  Recovery& recovery) {
+                  Clock::time_point& image) {
     std::map<int32_t, uint64_t> framesAtReturn;
     for (const AppletCount& a : atReturn) framesAtReturn[a.id] = a.frames;
     while (Clock::now() - returned < kPatience) {
       for (const AppletCount& a : Applets()) {
         const auto known = framesAtReturn.find(a.id);
         if (a.frames > (known == framesAtReturn.end() ? 0 : known->second)) {
-          const auto now = Clock::now();
-          recovery.milliseconds = std::chrono::duration<double, std::milli>(now - returned).count();
-          recovery.datagrams = stream->DueBy(now) - stream->DueBy(returned);
+          image = Clock::now();
           return true;
         }
       }
@@ -82,8 +89,19 @@ class FaultTest : public RigTest {
 
   void Measure(const std::string& kind, Clock::time_point returned,
                const std::vector<AppletCount>& atReturn) {
+    Clock::time_point image;
+    ASSERT_TRUE(AwaitImage(returned, atReturn, image)) << kind << ": no new image";
+    Record(kind, returned, image);
+  }
+
+  void Record(const std::string& kind, Clock::time_point returned, Clock::time_point image) {
+    const auto ms = [](Clock::duration d) {
+      return std::chrono::duration<double, std::milli>(d).count();
+    };
     Recovery recovery;
-    ASSERT_TRUE(AwaitImage(returned, atReturn, recovery)) << kind << ": no new image";
+    recovery.milliseconds = ms(image - returned);
+    recovery.datagrams = stream->DueBy(image) - stream->DueBy(returned);
+    recovery.afterDatagram = ms(image - stream->DueTime(stream->DueBy(image) - 1));
     results[kind].push_back(recovery);
     std::this_thread::sleep_for(kFaultTime);
   }
@@ -91,17 +109,20 @@ class FaultTest : public RigTest {
   void TearDown() override {
     if (stream) stream->Stop();
     for (const auto& [kind, recoveries] : results) {
-      std::vector<double> times;
+      std::vector<double> times, afterDatagram;
       uint64_t datagrams = 0;
       for (const Recovery& r : recoveries) {
         times.push_back(r.milliseconds);
+        afterDatagram.push_back(r.afterDatagram);
         datagrams = std::max(datagrams, r.datagrams);
       }
-      std::sort(times.begin(), times.end());
-      std::printf("fault %-34s x%-3zu recovered every time; service back to first new image: "
-                  "median %.1f ms, max %.1f ms; at most %llu datagram(s) after the return\n",
-                  kind.c_str(), times.size(), times[times.size() / 2], times.back(),
-                  static_cast<unsigned long long>(datagrams));
+      std::printf(
+          "fault %-34s x%-3zu recovered each time; service back to first new image: median "
+          "%.1f ms, max %.1f ms; at most %llu datagram(s) after the return, the image %.1f ms "
+          "(max %.1f ms) after the datagram that brought it\n",
+          kind.c_str(), times.size(), Median(times), Largest(times),
+          static_cast<unsigned long long>(datagrams), Median(afterDatagram),
+          Largest(afterDatagram));
     }
   }
 
@@ -114,10 +135,9 @@ TEST_F(FaultTest, TheAppletRecoversFromEveryServiceFault) {
   for (uint64_t i = 0; i < repeats; ++i) {
     rig.Emulator().Kill();
     std::this_thread::sleep_for(kFaultTime);
-    Clock::time_point back;
-    ASSERT_TRUE(rig.RestartEmulator(back));
-    // A new emulator: every image it has is new.
-    Measure("emulator killed and restarted", back, {});
+    Clock::time_point back, image;
+    ASSERT_TRUE(rig.RestartEmulator(back, image)) << "no image from the restarted emulator";
+    Record("emulator killed and restarted", back, image);
     ASSERT_TRUE(rig.Applet().IsRunning());
 
     ASSERT_EQ("ok\n", rig.Control().Command("unplug"));
@@ -128,8 +148,7 @@ TEST_F(FaultTest, TheAppletRecoversFromEveryServiceFault) {
 
     Inject("1167 to an image", {"fail 1 1167 update"}, 1);
     Inject("1167 to three images in a row", {"fail 3 1167 update"}, 3);
-    Inject("1167, then 259 to two enumerations", {"fail 1 1167 update", "fail 2 259 enumerate"},
-           3);
+    Inject("1167, then 259 to two enumerations", {"fail 1 1167 update", "fail 2 259 enumerate"}, 3);
     Inject("109 to the next call", {"fail 1 109"}, 1);
     Inject("1460 to a button read", {"fail 1 1460 read"}, 1);
     Inject("6 to an image", {"fail 1 6 update"}, 1);

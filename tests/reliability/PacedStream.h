@@ -19,6 +19,8 @@ class PacedStream {
   double Rate() const { return rate_; }
   // How many were due to go by then, by the schedule the thread keeps.
   uint64_t DueBy(TelemetryStream::Clock::time_point time) const;
+  // When the n-th (counted from 0) was due to go.
+  TelemetryStream::Clock::time_point DueTime(uint64_t n) const;
   // Ends the sending; the number of the last datagram sent, or first - 1 when none was.
   uint64_t Stop();
 

@@ -1,5 +1,4 @@
-// What every reliability test starts from: the applet running against the emulator, and the
-// size of the run, short for the test command and long when a script asks for it.
+// The fixture of every reliability test: the applet running, and the size of the run.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -1,5 +1,4 @@
-// A long stream as fast as the applet draws: no crash, every datagram drawn, memory flat, and
-// the last datagram's values on the LCD at the end.
+// A long stream as fast as the applet draws: every datagram drawn, memory flat, the last shown.
 #include <cstdio>
 
 #include "tests/reliability/RigTest.h"
@@ -26,11 +25,11 @@ TEST_F(RigTest, SoakDrawsEveryDatagramWithFlatMemory) {
   EXPECT_TRUE(rig.Applet().IsRunning());
   EXPECT_TRUE(rig.ShowsDatagram(count - 1));
   EXPECT_LT(late.privateKb - early.privateKb, kMemoryMarginKb);
-  std::printf("soak: %llu datagrams, each one drawn, at %.0f datagrams/s; private memory %lld kB "
-              "after 1,000 and %lld kB at the end, working set %lld kB and %lld kB\n",
-              static_cast<unsigned long long>(count),
-              static_cast<double>(count - kWarmUp) / seconds, early.privateKb, late.privateKb,
-              early.residentKb, late.residentKb);
+  std::printf(
+      "soak: %llu datagrams, each one drawn, at %.0f datagrams/s; private memory %lld kB "
+      "after 1,000 and %lld kB at the end, working set %lld kB and %lld kB\n",
+      static_cast<unsigned long long>(count), static_cast<double>(count - kWarmUp) / seconds,
+      early.privateKb, late.privateKb, early.residentKb, late.residentKb);
 }
 
 }  // namespace

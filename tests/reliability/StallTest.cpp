@@ -1,5 +1,5 @@
-// A service that stops reading during a stream at 50 datagrams a second: the applet's loop goes
-// on, each call ending at its time-out, and it draws again as soon as the service reads again.
+// A service that stops reading: the applet's loop goes on and draws as soon as it reads again.
+#include <algorithm>
 #include <cstdio>
 #include <thread>
 
@@ -62,13 +62,13 @@ TEST_F(RigTest, AStalledServiceCostsTheLoopOneTimeOutAPass) {
   const auto ms = [resumed](Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(t - resumed).count();
   };
-  std::printf("stall: %llu s without reading at %.0f datagrams/s; the loop went on, %llu passes "
-              "each ended by the 1 s call time-out; the socket then held %lld bytes, %lld "
-              "datagrams dropped; after the service read again: first image in %.1f ms, every "
-              "waiting datagram taken in %.1f ms, the last datagram's values shown\n",
-              static_cast<unsigned long long>(seconds), kRate,
-              static_cast<unsigned long long>(retries + 1), stalled.queuedBytes,
-              stalled.drops - before.drops, ms(drawing), ms(caughtUp));
+  std::printf(
+      "stall: %llu s without reading at %.0f datagrams/s; the loop went on, %llu passes "
+      "each ended by the 1 s call time-out; the socket then held %lld bytes, %lld "
+      "datagrams dropped; after the service read again: first image in %.1f ms, every "
+      "waiting datagram taken in %.1f ms, the last datagram's values shown\n",
+      static_cast<unsigned long long>(seconds), kRate, static_cast<unsigned long long>(retries + 1),
+      stalled.queuedBytes, stalled.drops - before.drops, ms(drawing), ms(caughtUp));
 }
 
 }  // namespace
