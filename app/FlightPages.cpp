@@ -1,3 +1,4 @@
+// The two pages of flight values: the labels and value boxes, and their refresh by page.
 #include "app/FlightPages.h"
 
 namespace {
