@@ -1,0 +1,268 @@
+#!/usr/bin/python3 -B
+# The emulator's web view in headless Chromium, against the emulator program and demo applets.
+"""usage: browser-test.py --emulator PATH --demo-client PATH --applet flightlcd.exe
+                          --wine-run PATH --sender PATH --out DIR
+
+Each entry of CHECKS is one behaviour; a new one is an entry there, using what the context
+carries (the browser, the emulator's control interface, the applets' output)."""
+
+import argparse
+import glob
+import os
+import re
+import struct
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
+from selenium.webdriver.common.by import By  # noqa: E402
+
+import webdrive  # noqa: E402
+from webdrive import Program, say, until, wait_for  # noqa: E402
+
+PNG_PICTURE = '''
+  const done = arguments[arguments.length - 1];
+  (async () => {
+    const bitmap = await createImageBitmap(await (await fetch('/lcd.png')).blob());
+    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+    const context = canvas.getContext('2d');
+    context.drawImage(bitmap, 0, 0);
+    const data = context.getImageData(0, 0, bitmap.width, bitmap.height).data;
+    const rows = [];
+    for (let y = 0; y < bitmap.height; y++) {
+      let row = '';
+      for (let x = 0; x < bitmap.width; x++) row += data[(y * bitmap.width + x) * 4] > 128 ? '#' : '.';
+      rows.push(row);
+    }
+    return rows;
+  })().then(done, (error) => done(String(error)));
+'''
+
+
+class Context:
+    def __init__(self, args, driver, url, control_port, service_port, applet, background):
+        self.args, self.driver, self.url = args, driver, url
+        self.control_port, self.service_port = control_port, service_port
+        self.applet, self.background = applet, background
+
+    def control(self, command):
+        return webdrive.control(self.control_port, command)
+
+    def state(self):
+        return webdrive.state(self.control_port)
+
+    def until_state(self, field, value):
+        until(f'{field}={value}', lambda: self.state()[field] == value)
+
+    def soft(self, button):
+        return self.driver.find_element(By.CSS_SELECTOR, f'.soft[data-button="{button}"]')
+
+
+def holds_while_down(c, button, down, up):
+    """down() must hold the button until up(), not tap it."""
+    mask = str(1 << button)
+    down()
+    c.until_state('buttons', mask)
+    time.sleep(0.6)
+    if c.state()['buttons'] != mask:
+        raise AssertionError(f'button {button} came up while held')
+    up()
+    c.until_state('buttons', '0')
+
+
+def page_picture_live(c):
+    pictures = set()
+    while len(pictures) < 3:
+        def read():
+            picture = webdrive.canvas_picture(c.driver)
+            if picture['colours'] > 2:
+                raise AssertionError(f"the canvas holds {picture['colours']} colours, not 2")
+            return picture['rows']
+        picture = webdrive.match_emulator_picture(c.control_port, 'the page picture', read)
+        if '#' not in picture:
+            raise AssertionError('the picture is all dark')
+        pictures.add(picture)
+
+
+def png_is_the_picture(c):
+    webdrive.match_emulator_picture(c.control_port, 'the PNG picture',
+                                    lambda: c.driver.execute_async_script(PNG_PICTURE))
+
+
+def applet_list(c):
+    def rows():
+        cells = c.driver.execute_script(
+            "return [...document.querySelectorAll('#applets tr')].map((r) => "
+            "[...r.cells].map((d) => d.textContent.trim()));")
+        return cells if len(cells) == 2 else None
+    shown = wait_for('two applets in the list', rows)
+    expected = [['\u25B6', '1', 'LCD demo client', '128', 'yes'],
+                ['', '2', 'second demo', '64', 'yes']]
+    if shown != expected:
+        raise AssertionError(f'the list shows {shown}')
+
+
+def click_reaches_applet(c):
+    before = len(c.applet.output())
+    c.soft(1).click()
+    read = lambda: c.applet.output()[before:]  # noqa: E731
+    until('button 1 read as down', lambda: re.search(r'buttons 0x2\b', read()))
+    until('button 1 read as up', lambda: re.search(r'buttons 0x2\b[\s\S]*buttons 0x0\b', read()))
+    if 'buttons 0x2' in c.background.output():
+        raise AssertionError('the applet not on display read the button')
+
+
+def mouse_holds(c):
+    element = c.soft(0)
+    holds_while_down(c, 0,
+                     lambda: ActionChains(c.driver).move_to_element(element).click_and_hold()
+                     .perform(),
+                     lambda: ActionChains(c.driver).release().perform())
+
+
+def keys_hold(c):
+    for button in range(4):
+        key = str(button + 1)
+        holds_while_down(c, button,
+                         lambda: ActionChains(c.driver).key_down(key).perform(),
+                         lambda: ActionChains(c.driver).key_up(key).perform())
+
+
+def unplug_and_plug(c):
+    plug = c.driver.find_element(By.ID, 'plug')
+    plug.click()
+    c.until_state('plugged', '0')
+    until('the page to say unplugged',
+          lambda: c.driver.find_element(By.ID, 'plug-state').text == 'unplugged')
+    plug.click()
+    c.until_state('plugged', '1')
+    # The applets open the device again and draw.
+    until('a picture after the plug', lambda: '#' in ''.join(c.control('image')))
+
+
+def save_downloads_png(c):
+    folder = os.path.join(c.args.out, 'downloads')
+    os.makedirs(folder, exist_ok=True)
+    for old in glob.glob(os.path.join(folder, '*')):
+        os.remove(old)
+    c.driver.execute_cdp_cmd('Browser.setDownloadBehavior',
+                             {'behavior': 'allow', 'downloadPath': folder})
+    c.driver.find_element(By.ID, 'save').click()
+    name = wait_for('the download', lambda: next(
+        (os.path.basename(f) for f in glob.glob(os.path.join(folder, '*.png'))), None))
+    if not re.fullmatch(r'lcd-\d{8}-\d{6}\.png', name):
+        raise AssertionError(f'the download is named {name}')
+    with open(os.path.join(folder, name), 'rb') as f:
+        png = f.read()
+    if png[1:4] != b'PNG':
+        raise AssertionError('the download is no PNG')
+    size = struct.unpack('>II', png[16:24])
+    if size != (640, 172):
+        raise AssertionError(f'the PNG is {size[0]}x{size[1]}')
+
+
+def refuses_others(c):
+    port = int(c.url.rsplit(':', 1)[1].strip('/'))
+    status, _ = webdrive.raw_request('127.0.0.1', port, 'GET', '/missing',
+                                     {'Host': f'127.0.0.1:{port}'})
+    if status != 404:
+        raise AssertionError(f'/missing answered {status}')
+    status, _ = webdrive.raw_request('127.0.0.1', port, 'GET', '/',
+                                     {'Host': f'evil.example:{port}'})
+    if status != 403:
+        raise AssertionError(f'a foreign host was answered {status}')
+    # The browser names the page that sends an action; one from elsewhere must not press.
+    status, _ = webdrive.raw_request('127.0.0.1', port, 'POST', '/buttons/1/down',
+                                     {'Host': f'127.0.0.1:{port}',
+                                      'Origin': 'http://evil.example'})
+    if status != 403 or c.state()['buttons'] != '0':
+        raise AssertionError(f'an action from a foreign Origin was answered {status}')
+
+
+def screenshot(c):
+    # With a button held, so that the picture shows it.
+    ActionChains(c.driver).key_down('2').perform()
+    until('the applet to read button 1',
+          lambda: re.search(r'buttons 0x2\b\s*$', c.applet.output()))
+    c.driver.execute_script('document.activeElement && document.activeElement.blur()')
+    time.sleep(0.3)
+    c.driver.save_screenshot(os.path.join(c.args.out, 'emulator-web.png'))
+    ActionChains(c.driver).key_up('2').perform()
+
+
+def click_switches_flight_page(c):
+    # The demo clients would keep the display (equal priority, connected first).
+    c.applet.stop()
+    c.background.stop()
+    env = {'LCDSVC_ADDRESS': f'127.0.0.1:{c.service_port}'}
+    say('starting flightlcd.exe under Wine (up to 60 s on a busy machine)')
+    Program(c.args.out, 'flightlcd', [c.args.wine_run, c.args.applet], env)
+    Program(c.args.out, 'sender', [c.args.sender, '--rate', '20'])
+    until('page 0 of the applet on display', lambda: right_columns_lit(c) > 0, 60)
+    c.soft(1).click()
+    until('page 1 of the applet on display', lambda: right_columns_lit(c) == 0)
+
+
+def right_columns_lit(c):
+    """Lit pixels right of x 125: page 0 shows its Mach and fuel values there, page 1 none."""
+    rows = c.control('image')
+    return sum(row[125:].count('#') for row in rows) if len(rows) == 43 else -1
+
+
+CHECKS = [
+    ('the page shows the emulator picture pixel for pixel, live', page_picture_live),
+    ('the PNG that the server serves is the emulator picture', png_is_the_picture),
+    ('the page lists the applets, their priorities and the one on display', applet_list),
+    ('clicking soft button 1 reaches the applet on display, pressed and then released',
+     click_reaches_applet),
+    ('the mouse holds a soft button down from press to release', mouse_holds),
+    ('keys 1 to 4 hold soft buttons 0 to 3 down while pressed', keys_hold),
+    ('unplug and plug from the page', unplug_and_plug),
+    ('the save button downloads the picture as PNG', save_downloads_png),
+    ('the server refuses what it does not serve, other hosts and other origins', refuses_others),
+    ('a screenshot of the page', screenshot),
+    ('clicking soft button 1 switches the flight data applet to page 1',
+     click_switches_flight_page),
+]
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    for name in ['emulator', 'demo-client', 'applet', 'wine-run', 'sender', 'out']:
+        parser.add_argument(f'--{name}', required=True)
+    args = parser.parse_args()
+    os.makedirs(args.out, exist_ok=True)
+    driver = None
+    failed = len(CHECKS)
+    try:
+        emulator = Program(args.out, 'emulator', [
+            args.emulator, '--no-view', '--port', '0', '--control-port', '0', '--web-port', '0'])
+        ports = emulator.wait_for_output(
+            r'service on 127\.0\.0\.1:(\d+), control on 127\.0\.0\.1:(\d+)')
+        service_port, control_port = int(ports.group(1)), int(ports.group(2))
+        url = emulator.wait_for_output(r'web view on (http://127\.0\.0\.1:\d+/)').group(1)
+        env = {'LCDSVC_ADDRESS': f'127.0.0.1:{service_port}'}
+        every = ['--interval', '200']
+        applet = Program(args.out, 'demo-client', [args.demo_client, *every], env)
+        until('the demo client on display',
+              lambda: 'shown=1' in webdrive.control(control_port, 'state')[0])
+        # Second, at a lower priority: never on display, so it must never see a button.
+        background = Program(args.out, 'background-client', [
+            args.demo_client, '--name', 'second demo', '--priority', '64', *every], env)
+        driver = webdrive.start_chromium(args.out, (900, 600))
+        driver.get(url)
+        context = Context(args, driver, url, control_port, service_port, applet, background)
+        failed = webdrive.run_checks(CHECKS, context, driver, args.out)
+        print(f"screenshot: {os.path.join(args.out, 'emulator-web.png')}")
+    except Exception as error:
+        print(f'not ok - setting up: {error!r}')
+    finally:
+        if driver:
+            driver.quit()
+        Program.stop_all()
+    webdrive.exit_with(CHECKS, failed, args.out)
+
+
+if __name__ == '__main__':
+    main()

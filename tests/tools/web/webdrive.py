@@ -1,0 +1,241 @@
+# What the browser tests and the web latency benchmark share: programs, control, Chromium.
+"""Helpers for driving the emulator's web view in headless Chromium with Debian's packages only
+(chromium, chromium-driver, python3-selenium)."""
+
+import os
+import re
+import signal
+import socket
+import subprocess
+import sys
+import time
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+
+CHROMIUM = '/usr/bin/chromium'
+CHROMEDRIVER = '/usr/bin/chromedriver'
+PATIENCE_S = 8.0
+# Every program started here ends after this many seconds at the latest, whatever becomes of
+# the test (a demo client waits for a lost service for ever).
+LIFETIME_S = 240
+
+
+def say(text):
+    """A line before anything that can take long, so that a slow step is never silent."""
+    print(text, flush=True)
+
+
+def wait_for(what, probe, patience=PATIENCE_S):
+    """Calls probe until it answers something other than None; fails after patience seconds."""
+    end = time.monotonic() + patience
+    while time.monotonic() < end:
+        value = probe()
+        if value is not None:
+            return value
+        time.sleep(0.05)
+    raise AssertionError(f'timed out after {patience:g} s waiting for {what}')
+
+
+def until(what, condition, patience=PATIENCE_S):
+    wait_for(what, lambda: True if condition() else None, patience)
+
+
+class Program:
+    """A program started by a test, its output in a file under out; prefix runs it elsewhere
+    (e.g. `ip netns exec NAME`)."""
+    running = []
+
+    def __init__(self, out, name, args, env=None, prefix=()):
+        self.log = os.path.join(out, f'{name}.log')
+        environment = dict(os.environ, **(env or {}))
+        with open(self.log, 'w') as log:
+            self.child = subprocess.Popen(
+                [*prefix, 'timeout', str(LIFETIME_S), *args], stdin=subprocess.DEVNULL,
+                stdout=log, stderr=subprocess.STDOUT, env=environment, start_new_session=True)
+        Program.running.append(self)
+
+    def output(self):
+        with open(self.log, errors='replace') as log:
+            return log.read()
+
+    def wait_for_output(self, pattern, patience=PATIENCE_S):
+        """The first match of pattern in the output, waited for."""
+        return wait_for(f'{pattern} in {self.log}',
+                        lambda: re.search(pattern, self.output()), patience)
+
+    def stop(self):
+        if self in Program.running:
+            Program.running.remove(self)
+        if self.child.poll() is not None:
+            return
+        os.killpg(self.child.pid, signal.SIGTERM)
+        try:
+            self.child.wait(5)
+        except subprocess.TimeoutExpired:
+            os.killpg(self.child.pid, signal.SIGKILL)
+            self.child.wait()
+
+    @staticmethod
+    def stop_all():
+        for program in reversed(list(Program.running)):
+            program.stop()
+
+
+def control(port, command, host='127.0.0.1'):
+    """One command on the emulator's control interface; its data lines."""
+    with socket.create_connection((host, port), timeout=PATIENCE_S) as s:
+        s.sendall(command.encode() + b'\n')
+        answer = b''
+        while True:
+            chunk = s.recv(65536)
+            if not chunk:
+                raise AssertionError(f'{command}: the control connection ended: {answer!r}')
+            answer += chunk
+            lines = answer.decode(errors='replace').split('\n')
+            if len(lines) >= 2 and answer.endswith(b'\n'):
+                last = lines[-2]
+                if last == 'ok':
+                    return lines[:-2]
+                if last.startswith('error'):
+                    raise AssertionError(f'{command}: {last}')
+
+
+def state(port):
+    line = control(port, 'state')[0]
+    return dict(field.split('=') for field in line.split(' '))
+
+
+def raw_request(host, port, method, path, headers):
+    """A request with headers of the caller's choosing (a foreign Host, an Origin, a cookie):
+    the status and the whole answer as text."""
+    head = f'{method} {path} HTTP/1.1\r\n' + ''.join(f'{k}: {v}\r\n' for k, v in headers.items())
+    with socket.create_connection((host, port), timeout=PATIENCE_S) as s:
+        s.sendall((head + 'Connection: close\r\n\r\n').encode())
+        answer = b''
+        while True:
+            chunk = s.recv(65536)
+            if not chunk:
+                break
+            answer += chunk
+    text = answer.decode(errors='replace')
+    match = re.match(r'HTTP/1\.1 (\d+)', text)
+    return (int(match.group(1)) if match else 0), text
+
+
+def start_chromium(out, viewport, mobile=False, prefix=()):
+    """Headless Chromium through chromium-driver, at a viewport of (width, height) CSS pixels;
+    mobile: a phone's (touch, device pixels 3 x, the page's viewport meta honoured). prefix runs
+    the driver, and with it the browser, elsewhere (e.g. in a network namespace)."""
+    say('starting headless Chromium (a few seconds)')
+    options = webdriver.ChromeOptions()
+    options.binary_location = CHROMIUM
+    for argument in ['--headless=new', '--disable-background-networking',
+                     '--disable-component-update', '--disable-default-apps', '--disable-sync',
+                     '--no-first-run', '--disable-dev-shm-usage',
+                     f'--window-size={viewport[0]},{viewport[1]}']:
+        options.add_argument(argument)
+    if os.geteuid() == 0:
+        options.add_argument('--no-sandbox')
+    options.set_capability('goog:loggingPrefs', {'browser': 'ALL'})
+    log = os.path.join(out, 'chromedriver.log')
+    service = Service(CHROMEDRIVER, log_path=log)
+    if prefix:
+        # The driver itself runs through the prefix; selenium starts what `path` names.
+        wrapper = os.path.join(out, 'chromedriver-wrapper')
+        with open(wrapper, 'w') as w:
+            w.write('#!/bin/sh\nexec ' + ' '.join(prefix) + f' {CHROMEDRIVER} "$@"\n')
+        os.chmod(wrapper, 0o755)
+        service = Service(wrapper, log_path=log)
+    driver = webdriver.Chrome(service=service, options=options)
+    driver.set_page_load_timeout(30)
+    driver.set_script_timeout(30)
+    metrics = {'width': viewport[0], 'height': viewport[1],
+               'deviceScaleFactor': 3 if mobile else 1, 'mobile': mobile}
+    driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', metrics)
+    if mobile:
+        driver.execute_cdp_cmd('Emulation.setTouchEmulationEnabled',
+                               {'enabled': True, 'maxTouchPoints': 5})
+    return driver
+
+
+def page_errors(driver):
+    """The page's uncaught errors since the last call."""
+    return [entry['message'] for entry in driver.get_log('browser')
+            if entry['level'] == 'SEVERE' and 'favicon' not in entry['message']]
+
+
+# The canvas as 43 rows of '#' (lit) and '.' (dark), and how many colours it holds.
+CANVAS_PICTURE = '''
+  const canvas = document.getElementById('lcd');
+  const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+  const colours = new Set();
+  const rows = [];
+  for (let y = 0; y < canvas.height; y++) {
+    let row = '';
+    for (let x = 0; x < canvas.width; x++) {
+      const i = (y * canvas.width + x) * 4;
+      colours.add(`${data[i]},${data[i + 1]},${data[i + 2]},${data[i + 3]}`);
+      row += data[i] + data[i + 1] + data[i + 2] > 384 ? '#' : '.';
+    }
+    rows.push(row);
+  }
+  return {rows, colours: colours.size};
+'''
+
+
+def canvas_picture(driver):
+    return driver.execute_script(CANVAS_PICTURE)
+
+
+def match_emulator_picture(control_port, what, read, host='127.0.0.1'):
+    """Waits until read() gives the emulator's current picture, read just before and just after
+    it (the applets keep drawing); that picture as text."""
+    def probe():
+        before = control(control_port, 'image', host)
+        seen = read()
+        after = control(control_port, 'image', host)
+        return '\n'.join(seen) if before == after == seen else None
+    return wait_for(what, probe)
+
+
+def tap(driver, element):
+    """A finger's tap on element: touch start, then end, at its middle (CSS pixels)."""
+    touch_at(driver, element, 'touchStart')
+    touch_at(driver, element, 'touchEnd')
+
+
+def touch_at(driver, element, kind):
+    box = driver.execute_script(
+        'const r = arguments[0].getBoundingClientRect(); return [r.x + r.width / 2, '
+        'r.y + r.height / 2];', element)
+    points = [] if kind == 'touchEnd' else [{'x': box[0], 'y': box[1]}]
+    driver.execute_cdp_cmd('Input.dispatchTouchEvent', {'type': kind, 'touchPoints': points})
+
+
+def run_checks(checks, context, driver, out):
+    """Runs each (name, function) and prints TAP-like lines; the number that failed. A failing
+    check leaves a screenshot beside the programs' output."""
+    failed = 0
+    for index, (name, check) in enumerate(checks):
+        try:
+            check(context)
+            errors = page_errors(driver)
+            if errors:
+                raise AssertionError('the page failed: ' + '; '.join(errors))
+            print(f'ok - {name}', flush=True)
+        except Exception as error:  # one failing check must not hide the others
+            failed += 1
+            print(f'not ok - {name}: {error}', flush=True)
+            try:
+                driver.save_screenshot(os.path.join(out, f'failed-{index}.png'))
+            except Exception:
+                pass
+    return failed
+
+
+def exit_with(checks, failed, out):
+    print(f'{len(checks) - failed} passed, {failed} failed')
+    if failed:
+        print(f"the programs' output is in {out}")
+    sys.exit(1 if failed else 0)
