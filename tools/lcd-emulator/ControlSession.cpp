@@ -14,9 +14,22 @@ bool ControlSession::Receive(const uint8_t* data, size_t size, std::vector<uint8
       continue;
     }
     if (!line_.empty() && line_.back() == '\r') line_.pop_back();
+    ++lines_;
     const std::string answer = commands_.Execute(line_);
     out.insert(out.end(), answer.begin(), answer.end());
     line_.clear();
   }
   return true;
+}
+
+void ControlSession::Refuse(Refusal why, const ConnectionLimits& limits,
+                            std::vector<uint8_t>& out) {
+  const long long ms = limits.requestTimeLimit.count();
+  const std::string limit =
+      ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+  const std::string answer = why == Refusal::kTooMany
+                                 ? "error too many control connections (" +
+                                       std::to_string(limits.maxConnections) + " at once)\n"
+                                 : "error no whole line within " + limit + "\n";
+  out.insert(out.end(), answer.begin(), answer.end());
 }

@@ -14,8 +14,13 @@ class ControlSession : public StreamProtocol {
 
   // A line longer than kMaxLine is answered with an error and ends the connection.
   bool Receive(const uint8_t* data, size_t size, std::vector<uint8_t>& out) override;
+  uint64_t RequestsCompleted() const override { return lines_; }
+  bool HoldsPartialRequest() const override { return !line_.empty(); }
+  // An error line naming the limit.
+  void Refuse(Refusal why, const ConnectionLimits& limits, std::vector<uint8_t>& out) override;
 
  private:
   ControlCommands& commands_;
   std::string line_;
+  uint64_t lines_ = 0;
 };

@@ -1,6 +1,7 @@
 // The emulator's one thread: a poll over every socket it serves, and a regular tick.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -19,6 +20,7 @@ class EventLoop {
   void Unwatch(SocketHandle socket);
   // Called at least every kTickMs.
   void AddTick(Tick tick) { ticks_.push_back(std::move(tick)); }
+  // From any thread; the loop ends within kTickMs.
   void Stop() { stopped_ = true; }
   bool IsStopped() const { return stopped_; }
   // Until Stop.
@@ -31,5 +33,5 @@ class EventLoop {
   };
   std::map<SocketHandle, Watched> watched_;
   std::vector<Tick> ticks_;
-  bool stopped_ = false;
+  std::atomic<bool> stopped_{false};
 };

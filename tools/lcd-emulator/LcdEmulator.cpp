@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "tools/lcd-emulator/ConnectionLimits.h"
 #include "tools/lcd-emulator/ControlCommands.h"
 #include "tools/lcd-emulator/ControlSession.h"
 #include "tools/lcd-emulator/EmulatorCore.h"
@@ -22,9 +23,6 @@ namespace {
 volatile std::sig_atomic_t stopRequested = 0;
 
 void RequestStop(int) { stopRequested = 1; }
-
-constexpr size_t kMaxServiceConnections = 64;
-constexpr size_t kMaxControlConnections = 8;
 
 }  // namespace
 
@@ -66,11 +64,11 @@ int main(int argc, char** argv) {
       [&core](std::function<void()> drop) {
         return std::make_unique<ServiceSession>(core, std::move(drop));
       },
-      kMaxServiceConnections);
+      kServiceLimits);
   StreamServer control(
       loop,
       [&commands](std::function<void()>) { return std::make_unique<ControlSession>(commands); },
-      kMaxControlConnections);
+      kControlLimits);
   if (!service.Listen(options.port, error)) {
     std::fprintf(stderr, "lcd-emulator: service: %s\n", error.c_str());
     return 1;

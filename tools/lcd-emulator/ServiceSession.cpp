@@ -15,6 +15,7 @@ bool ServiceSession::Receive(const uint8_t* data, size_t size, std::vector<uint8
     const WireDecode result = reader_.Next(request);
     if (result == WireDecode::kNeedMore) return true;
     if (result == WireDecode::kMalformed) return false;
+    ++requests_;
     WireMessage reply;
     reply.type = ReplyTypeOf(request.type);
     reply.id = request.id;
@@ -22,6 +23,14 @@ bool ServiceSession::Receive(const uint8_t* data, size_t size, std::vector<uint8
     EncodeWireMessage(reply, out);
     if (!goOn) return false;
   }
+}
+
+void ServiceSession::Refuse(Refusal why, const ConnectionLimits&, std::vector<uint8_t>& out) {
+  WireMessage notice;
+  notice.type = WireType::kConnectReply;
+  notice.id = 0;
+  notice.status = why == Refusal::kTooMany ? kLcdTooManyHandles : kLcdTimeout;
+  EncodeWireMessage(notice, out);
 }
 
 // False when the connection ends after this reply.

@@ -23,6 +23,10 @@ class ServiceSession : public StreamProtocol {
   // end: a malformed message, a request out of turn or a refused connect.
   bool Receive(const uint8_t* data, size_t size, std::vector<uint8_t>& out) override;
   bool WantsInput() const override { return !core_.IsStalled(); }
+  uint64_t RequestsCompleted() const override { return requests_; }
+  bool HoldsPartialRequest() const override { return reader_.Pending() > 0; }
+  // A ConnectReply with id 0, which no request has: status 4 (kTooMany) or 1460 (kTooSlow).
+  void Refuse(Refusal why, const ConnectionLimits& limits, std::vector<uint8_t>& out) override;
 
  private:
   bool Handle(const WireMessage& request, WireMessage& reply);
@@ -31,4 +35,5 @@ class ServiceSession : public StreamProtocol {
   std::function<void()> drop_;
   WireReader reader_{WireDirection::kRequests};
   int32_t applet_ = -1;
+  uint64_t requests_ = 0;
 };

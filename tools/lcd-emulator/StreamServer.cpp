@@ -1,8 +1,8 @@
 // Accepting, reading and writing without ever blocking the emulator's loop.
 #include "tools/lcd-emulator/StreamServer.h"
 
-StreamServer::StreamServer(EventLoop& loop, Factory factory, size_t maxConnections)
-    : loop_(loop), factory_(std::move(factory)), maxConnections_(maxConnections) {}
+StreamServer::StreamServer(EventLoop& loop, Factory factory, ConnectionLimits limits)
+    : loop_(loop), factory_(std::move(factory)), limits_(limits) {}
 
 StreamServer::~StreamServer() {
   *self_ = nullptr;
@@ -39,8 +39,8 @@ bool StreamServer::Listen(uint16_t port, std::string& error) {
   getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
   port_ = ntohs(address.sin_port);
   loop_.Watch(listener_, POLLIN, [this](short) { Accept(); });
-  loop_.AddTick([self = self_](std::chrono::steady_clock::time_point) {
-    if (*self) (*self)->RewatchIdleLinks();
+  loop_.AddTick([self = self_](Clock::time_point now) {
+    if (*self) (*self)->OnTick(now);
   });
   return true;
 }
@@ -48,14 +48,30 @@ bool StreamServer::Listen(uint16_t port, std::string& error) {
 void StreamServer::Accept() {
   const SocketHandle socket = accept(listener_, nullptr, nullptr);
   if (socket == kInvalidSocket) return;
-  if (links_.size() >= maxConnections_ || SetNonBlocking(socket) != 0) {
+  if (SetNonBlocking(socket) != 0) {
     CloseSocket(socket);
     return;
   }
   DisableSendDelay(socket);
+  const bool room = MakeRoom();
   Link& link = links_[socket];
   link.protocol = factory_([socket] { ShutdownSocket(socket); });
+  link.accepted = Clock::now();
+  link.waitingSince = link.accepted;
+  if (!room) return Refuse(socket, Refusal::kTooMany);
   Rewatch(socket, link);
+}
+
+bool StreamServer::MakeRoom() {
+  if (links_.size() < limits_.maxConnections) return true;
+  auto oldest = links_.end();
+  for (auto it = links_.begin(); it != links_.end(); ++it) {
+    if (it->second.protocol->RequestsCompleted() > 0) continue;
+    if (oldest == links_.end() || it->second.accepted < oldest->second.accepted) oldest = it;
+  }
+  if (oldest == links_.end()) return false;
+  Refuse(oldest->first, Refusal::kTooMany);
+  return true;
 }
 
 void StreamServer::Serve(SocketHandle socket, short revents) {
@@ -69,6 +85,7 @@ void StreamServer::Serve(SocketHandle socket, short revents) {
     const int n = ReceiveBytes(socket, chunk, sizeof chunk);
     if (n > 0) {
       open = link.protocol->Receive(chunk, static_cast<size_t>(n), link.unsent);
+      Track(link, Clock::now());
     } else if (n == 0 || LastSocketError() != kWouldBlock) {
       open = false;
     }
@@ -95,10 +112,42 @@ void StreamServer::Rewatch(SocketHandle socket, Link& link) {
   loop_.Watch(socket, events, [this, socket](short revents) { Serve(socket, revents); });
 }
 
-void StreamServer::RewatchIdleLinks() {
-  for (auto& [socket, link] : links_) {
-    if (!link.reading && link.protocol->WantsInput()) Rewatch(socket, link);
+void StreamServer::Track(Link& link, Clock::time_point now) {
+  const uint64_t completed = link.protocol->RequestsCompleted();
+  const bool partial = link.protocol->HoldsPartialRequest();
+  if (completed != link.completed) {
+    link.completed = completed;
+    link.waitingSince.reset();
   }
+  if (partial && !link.waitingSince) link.waitingSince = now;
+}
+
+void StreamServer::OnTick(Clock::time_point now) {
+  std::vector<SocketHandle> late;
+  for (auto& [socket, link] : links_) {
+    if (!link.protocol->WantsInput()) {
+      // Nothing is read meanwhile, so the peer's time does not run.
+      if (link.waitingSince) link.waitingSince = now;
+      continue;
+    }
+    if (!link.reading) Rewatch(socket, link);
+    if (link.waitingSince && now - *link.waitingSince >= limits_.requestTimeLimit) {
+      late.push_back(socket);
+    }
+  }
+  for (SocketHandle socket : late) Refuse(socket, Refusal::kTooSlow);
+}
+
+void StreamServer::Refuse(SocketHandle socket, Refusal why) {
+  Link& link = links_.at(socket);
+  // Unread bytes would turn the close into a reset, which can discard the refusal on its way;
+  // a few reads take what a well-behaved peer has sent.
+  uint8_t chunk[8192];
+  for (int i = 0; i < 4 && ReceiveBytes(socket, chunk, sizeof chunk) > 0; ++i) {
+  }
+  link.protocol->Refuse(why, limits_, link.unsent);
+  Flush(socket, link);
+  Close(socket);
 }
 
 void StreamServer::Close(SocketHandle socket) {

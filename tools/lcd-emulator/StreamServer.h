@@ -6,11 +6,19 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "lcdsvc/SocketApi.h"
+#include "tools/lcd-emulator/ConnectionLimits.h"
 #include "tools/lcd-emulator/EventLoop.h"
+
+// Why the server ends a connection of its own accord.
+enum class Refusal {
+  kTooMany,  // the listener is full: let go to make room, or not taken
+  kTooSlow   // no whole request within ConnectionLimits::requestTimeLimit
+};
 
 class StreamProtocol {
  public:
@@ -20,6 +28,12 @@ class StreamProtocol {
   virtual bool Receive(const uint8_t* data, size_t size, std::vector<uint8_t>& out) = 0;
   // False while the protocol takes no bytes: the server leaves them unread in the socket.
   virtual bool WantsInput() const { return true; }
+  // Whole requests taken so far, and whether bytes of an unfinished one are held: the server
+  // times the wait for each request from these.
+  virtual uint64_t RequestsCompleted() const = 0;
+  virtual bool HoldsPartialRequest() const = 0;
+  // The last words to a peer the server is about to let go, in the protocol's own terms.
+  virtual void Refuse(Refusal why, const ConnectionLimits& limits, std::vector<uint8_t>& out) = 0;
 };
 
 class StreamServer {
@@ -29,7 +43,9 @@ class StreamServer {
   // drop shuts the connection down from any thread; the loop then lets it go.
   using Factory = std::function<std::unique_ptr<StreamProtocol>(std::function<void()> drop)>;
 
-  StreamServer(EventLoop& loop, Factory factory, size_t maxConnections);
+  // When full, a new connection takes the place of the oldest one still without a whole request;
+  // with none such, the new one is refused.
+  StreamServer(EventLoop& loop, Factory factory, ConnectionLimits limits);
   ~StreamServer();
   StreamServer(const StreamServer&) = delete;
   StreamServer& operator=(const StreamServer&) = delete;
@@ -39,24 +55,33 @@ class StreamServer {
   uint16_t Port() const { return port_; }
 
  private:
+  using Clock = std::chrono::steady_clock;
   struct Link {
     std::unique_ptr<StreamProtocol> protocol;
     std::vector<uint8_t> unsent;
     bool reading = true;  // watched for input
+    Clock::time_point accepted;
+    uint64_t completed = 0;                         // the protocol's count when last looked at
+    std::optional<Clock::time_point> waitingSince;  // a request is awaited whole since then
   };
 
   void Accept();
+  // Makes room for one more link; false when every link has had a whole request.
+  bool MakeRoom();
+  // Notes a request completed or begun after the protocol took bytes.
+  void Track(Link& link, Clock::time_point now);
+  void OnTick(Clock::time_point now);
+  // Offers the protocol's refusal once and closes.
+  void Refuse(SocketHandle socket, Refusal why);
   void Serve(SocketHandle socket, short revents);
   // Sends what it can without blocking; false when the link failed.
   bool Flush(SocketHandle socket, Link& link);
   void Rewatch(SocketHandle socket, Link& link);
-  // Watches for input again every link whose protocol wants it again.
-  void RewatchIdleLinks();
   void Close(SocketHandle socket);
 
   EventLoop& loop_;
   Factory factory_;
-  size_t maxConnections_;
+  ConnectionLimits limits_;
   SocketHandle listener_ = kInvalidSocket;
   uint16_t port_ = 0;
   std::map<SocketHandle, Link> links_;
