@@ -191,6 +191,29 @@ TEST(EmulatorCore, CountersAndConnectsByName) {
   EXPECT_EQ(1, s.openDevices);
 }
 
+// Connects of `name` counted once more applets of other names came and went.
+uint64_t ConnectsAfterOthers(size_t others, bool keepConnected) {
+  EmulatorCore core;
+  int32_t kept = -1;
+  EXPECT_EQ(kLcdSuccess, core.Connect("app", nullptr, kept));
+  if (!keepConnected) core.Disconnect(kept);
+  for (size_t i = 0; i < others; ++i) {
+    int32_t other = -1;
+    EXPECT_EQ(kLcdSuccess, core.Connect("other " + std::to_string(i), nullptr, other));
+    core.Disconnect(other);
+  }
+  int32_t again = -1;
+  EXPECT_EQ(kLcdSuccess, core.Connect("app", nullptr, again));
+  return core.State().applets.back().connects;
+}
+
+TEST(EmulatorCore, OnlyTheLastNamesOfAppletsThatWentAreRemembered) {
+  const size_t kept = EmulatorCore::kRememberedNames;
+  EXPECT_EQ(2u, ConnectsAfterOthers(kept - 1, false));
+  EXPECT_EQ(1u, ConnectsAfterOthers(kept, false));
+  EXPECT_EQ(2u, ConnectsAfterOthers(10 * kept, true));  // a name in use is never forgotten
+}
+
 TEST(EmulatorCore, ViewsHearOfNewPicturesApartFromOtherChanges) {
   EmulatorCore core;
   Recorder recorder;

@@ -29,6 +29,7 @@ uint32_t EmulatorCore::Connect(const std::string& name, std::function<void()> dr
     a.name = name;
     a.drop = std::move(drop);
     ++connectsByName_[name];
+    goneNames_.erase(std::remove(goneNames_.begin(), goneNames_.end(), name), goneNames_.end());
   }
   Notify(EmulatorChange::kState);
   return kLcdSuccess;
@@ -340,7 +341,18 @@ int EmulatorCore::OpenDeviceCount(int32_t applet) const {
 }
 
 void EmulatorCore::ForgetApplet(int32_t applet) {
-  applets_.erase(applet);
+  auto it = applets_.find(applet);
+  const std::string name = std::move(it->second.name);
+  applets_.erase(it);
+  const bool nameInUse = std::any_of(applets_.begin(), applets_.end(),
+                                     [&name](const auto& a) { return a.second.name == name; });
+  if (!nameInUse) {
+    goneNames_.push_back(name);
+    if (goneNames_.size() > kRememberedNames) {
+      connectsByName_.erase(goneNames_.front());
+      goneNames_.pop_front();
+    }
+  }
   for (auto it = devices_.begin(); it != devices_.end();) {
     it = it->second.applet == applet ? devices_.erase(it) : std::next(it);
   }

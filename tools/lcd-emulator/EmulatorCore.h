@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <deque>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -42,7 +43,9 @@ struct AppletState {
   bool hasImage = false;  // sent an image with a non-zero priority since its device opened
   bool onDisplay = false;
   int openDevices = 0;
-  uint64_t connects = 0;  // connections under this name since the emulator started
+  // Connections under this name since the emulator started (of names no applet is connected
+  // under, only the kRememberedNames last ones are kept: an older one counts from 1 again).
+  uint64_t connects = 0;
   AppletCounters counters;
 };
 
@@ -60,6 +63,9 @@ class EmulatorCore {
   using Clock = std::chrono::steady_clock;
   static constexpr int kMaxApplets = 32;
   static constexpr int kMaxDevicesPerApplet = 4;
+  // Names of applets that have gone whose connect counts are kept, so that memory does not grow
+  // with the number of peers that came and went.
+  static constexpr size_t kRememberedNames = 64;
   static constexpr auto kTapHold = std::chrono::milliseconds(200);
   // A tapped button stays down until the applet on display has read it, or this long at most.
   static constexpr auto kTapLongestHold = std::chrono::milliseconds(2000);
@@ -147,6 +153,7 @@ class EmulatorCore {
   std::map<int32_t, Applet> applets_;  // ids count up, so this is connect order
   std::map<int32_t, Device> devices_;
   std::map<std::string, uint64_t> connectsByName_;
+  std::deque<std::string> goneNames_;  // names no applet is connected under, oldest first
   std::vector<Fault> faults_;
   std::map<int, Tap> taps_;
   int32_t nextApplet_ = 1;
