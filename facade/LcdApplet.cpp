@@ -22,9 +22,11 @@ LcdApplet::LcdApplet(const wchar_t* name, int width, int height) : LcdApplet() {
 }
 
 LcdApplet::~LcdApplet() {
-  for (LcdPage* page : pages_) delete page;
+  // The output first: closing the device reports held buttons released to the shown page, which
+  // must still exist. One Shutdown for each use held, so the library's use count reaches zero.
   do output_.Shutdown();
   while (--outputUses_ > 0);
+  for (LcdPage* page : pages_) delete page;
 }
 
 HRESULT LcdApplet::Initialize(const wchar_t* name, BOOL autostart, BOOL persistent,

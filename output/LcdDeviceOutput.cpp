@@ -125,10 +125,7 @@ void LcdDeviceOutput::OpenDevice() {
     connection_ = connectContext_.connection;
     device_ = -1;
   }
-  if (IsOpened()) {
-    LcdSvcClose(device_);
-    device_ = -1;
-  }
+  CloseDevice(device_);
   LcdDeviceDescription description{};
   const uint32_t status = LcdSvcEnumerate(connection_, 0, &description);
   if (status != 0) {
@@ -154,6 +151,13 @@ void LcdDeviceOutput::CloseDevice(int32_t) {
   if (!IsOpened()) return;
   LcdSvcClose(device_);
   device_ = -1;
+  ReleaseHeldButtons();
+}
+
+void LcdDeviceOutput::ReleaseHeldButtons() {
+  // A closed device is read no more, so a button held now would never be seen going up.
+  for (DWORD mask : kSoftButtonMasks) DispatchSoftButton(0, mask);
+  previousButtons_ = 0;
 }
 
 void LcdDeviceOutput::Disconnect(int32_t) {

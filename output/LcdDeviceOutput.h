@@ -14,6 +14,8 @@ class LcdDeviceOutput : public LcdScreen {
   ~LcdDeviceOutput() override;
 
   int Initialize() override;
+  // Closes and disconnects (held buttons are reported released) and releases one use of the
+  // client library.
   void Shutdown() override;
   int Draw() override;
   void Update(DWORD tick) override;
@@ -21,6 +23,7 @@ class LcdDeviceOutput : public LcdScreen {
   void OnSoftButtonUp(DWORD mask) override;
 
   virtual void OnActiveScreenExpired(LcdScreen* screen);
+  // Every button held is reported released: the closed device is not read again.
   virtual void CloseDevice(int32_t device);
   virtual void Disconnect(int32_t connection);
 
@@ -46,6 +49,7 @@ class LcdDeviceOutput : public LcdScreen {
 
  private:
   void SendBlankImage();
+  void ReleaseHeldButtons();
 
   LcdScreen* activeScreen_;
   std::vector<LcdScreen*> screens_;

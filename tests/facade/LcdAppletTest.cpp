@@ -104,6 +104,20 @@ TEST_F(LcdAppletTest, ButtonHistoryFollowsTheUpdates) {
   }
 }
 
+TEST_F(LcdAppletTest, ButtonHeldWhenTheDeviceIsUnpluggedIsReleased) {
+  ASSERT_EQ(S_OK, Initialize(applet));
+  UpdateWith(kSoftButton0);
+  ASSERT_TRUE(applet.IsButtonPressed(0));
+  service.QueueStatus(Call::kUpdateBitmap, kLcdDeviceNotConnected);
+  applet.Update();
+  EXPECT_FALSE(applet.IsOpened());
+  EXPECT_FALSE(applet.IsButtonPressed(0)) << "the held flag must not outlive the device";
+  EXPECT_TRUE(applet.IsButtonReleased(0));
+  UpdateWith(0);
+  EXPECT_TRUE(applet.IsOpened()) << service.Transcript();
+  EXPECT_FALSE(applet.IsButtonPressed(0));
+}
+
 TEST_F(LcdAppletTest, ButtonEventsOfSeveralButtonsAtOnceAreIgnored) {
   applet.OnSoftButtonDown(3);
   applet.OnSoftButtonDown(16);

@@ -297,6 +297,56 @@ TEST_F(LcdDeviceOutputTest, FailedButtonReadReportsHeldButtonsReleased) {
   EXPECT_FALSE(output.IsOpened());
 }
 
+// However the device stops being read, a button held at that moment is reported released then,
+// and not again when a device opens later with the button up.
+TEST_F(LcdDeviceOutputTest, ButtonsHeldWhenTheDeviceClosesAreReportedReleased) {
+  const struct {
+    const char* how;
+    Call failing;
+    uint32_t status;
+  } cases[] = {
+      {"bitmap send: unplugged", Call::kUpdateBitmap, kLcdDeviceNotConnected},
+      {"bitmap send: connection broken", Call::kUpdateBitmap, kLcdBrokenConnection},
+      {"bitmap send: service timed out", Call::kUpdateBitmap, kLcdTimeout},
+      {"button read: unplugged", Call::kReadSoftButtons, kLcdDeviceNotConnected},
+      {"button read: connection broken", Call::kReadSoftButtons, kLcdBrokenConnection},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    LcdDeviceOutput device;
+    ASSERT_EQ(S_OK, device.Initialize(nullptr));
+    device.AddScreen(&screen);
+    device.LockScreen(&screen);
+    service.SetButtons(kSoftButton0 | kSoftButton2);
+    device.Update(clock.Now());
+    device.Draw();
+    ASSERT_EQ((std::vector<std::string>{"down 1", "down 4"}), screen.events);
+
+    screen.events.clear();
+    service.QueueStatus(c.failing, c.status);
+    device.Draw();
+    EXPECT_FALSE(device.IsOpened());
+    EXPECT_EQ((std::vector<std::string>{"up 1", "up 4"}), screen.events) << service.Transcript();
+
+    screen.events.clear();
+    service.SetButtons(0);
+    device.Update(clock.Now());
+    device.Draw();
+    EXPECT_TRUE(device.IsOpened()) << service.Transcript();
+    EXPECT_TRUE(screen.events.empty()) << "released once only";
+    device.Shutdown();
+  }
+}
+
+TEST_F(LcdDeviceOutputTest, ShutdownReportsHeldButtonsReleased) {
+  service.SetButtons(kSoftButton1);
+  Open();
+  Cycle();
+  screen.events.clear();
+  output.Shutdown();
+  EXPECT_EQ(std::vector<std::string>{"up 2"}, screen.events);
+}
+
 TEST_F(LcdDeviceOutputTest, EveryOpenSendsTheStoredForegroundFlag) {
   output.SetAsForeground(1);
   EXPECT_EQ(0, service.CountCalls(Call::kSetAsForeground)) << "stored until a device opens";
