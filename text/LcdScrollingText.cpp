@@ -63,8 +63,9 @@ BOOL LcdScrollingText::IsScrollingDone() { return state_ == LcdScrollState::Done
 void LcdScrollingText::OnDraw(LcdCanvas& canvas) {
   if (textLength_ == 0) return;
   if (scrollDistance_ == kNotMeasured) {
-    // The text control measures while it draws, so the first draw after a restart comes first.
-    LcdTextControl::OnDraw(canvas);
+    // Measured without drawing: the one draw below is the only one this pass, so an inverted
+    // text is inverted once.
+    MeasurePending(canvas);
     MeasureScrollDistance();
   }
   // The group placed the viewport by the offset from before this pass; the text is drawn where

@@ -40,7 +40,16 @@ void LcdTextControl::OnDraw(LcdCanvas& canvas) {
     FillRect(dc, &content, black);
   }
   if (textLength_ == 0) return;
+  Render(dc, IsVisible());
+}
 
+void LcdTextControl::MeasurePending(LcdCanvas& canvas) {
+  if (textLength_ == 0 || !measurePending_) return;
+  Render(canvas.GetHdc(), false);
+}
+
+void LcdTextControl::Render(HDC dc, bool draw) {
+  RECT content = {0, 0, GetContentSize().cx, GetContentSize().cy};
   const int previousMapMode = SetMapMode(dc, MM_TEXT);
   const int previousBkMode = SetBkMode(dc, GetBackgroundMode());
   const HGDIOBJ previousFont = font_ ? SelectObject(dc, font_) : nullptr;
@@ -51,7 +60,7 @@ void LcdTextControl::OnDraw(LcdCanvas& canvas) {
     Measure(dc, format);
     measurePending_ = FALSE;
   }
-  if (IsVisible()) {
+  if (draw) {
     DrawTextExW(dc, text_.data(), textLength_, &content, format, &drawParams_);
     if (inverted_) InvertRect(dc, &content);
   }

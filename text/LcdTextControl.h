@@ -49,6 +49,11 @@ class LcdTextControl : public LcdControl {
   SIZE wrappedExtent_ = {0, 0};
   SIZE singleLineExtent_ = {0, 0};
 
+  // Measures both extents now if they are out of date, drawing nothing.
+  void MeasurePending(LcdCanvas& canvas);
+
  private:
+  // Selects the font and modes, measures if pending, draws when asked, and restores the DC.
+  void Render(HDC dc, bool draw);
   void Measure(HDC dc, UINT format);
 };

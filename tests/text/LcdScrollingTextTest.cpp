@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "tests/support/DcState.h"
 #include "tests/support/FramePng.h"
 #include "tests/support/FrameText.h"
@@ -235,6 +237,28 @@ TEST_F(LcdScrollingTextTest, ElapsedTimeSurvivesTheWrapOfTheTickCounter) {
   PassAt(0x00000300);  // 1280 ms later
   PassAt(0x00000300 + 500);
   EXPECT_EQ(OffsetX(), -10);
+}
+
+// The pass that measures after a restart shows the same picture as the passes after it: an
+// inverted text is inverted once, whatever its background.
+TEST_F(LcdScrollingTextTest, FirstFrameAfterARestartIsTheSteadyOne) {
+  const struct { int backgroundMode; BOOL inverted; const wchar_t* text; } cases[] = {
+      {TRANSPARENT, TRUE, kLongText}, {TRANSPARENT, TRUE, L"Cap:"}, {OPAQUE, TRUE, kLongText},
+      {TRANSPARENT, FALSE, kLongText}, {OPAQUE, FALSE, L"Cap:"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "background " << c.backgroundMode << ", inverted "
+                                    << c.inverted << ", \"" << c.text << "\"");
+    text.SetBackgroundMode(c.backgroundMode);
+    text.SetInverted(c.inverted);
+    text.SetText(L"another text, so the next one restarts");
+    text.SetText(c.text);
+    const DeviceBitmap first = PassAt(kStart);
+    const DeviceBitmap steady = PassAt(kStart);
+    EXPECT_GT(CountLitPixels(first), 0) << FrameText(first);
+    EXPECT_EQ(0, std::memcmp(first.pixels, steady.pixels, sizeof first.pixels)) << "first:\n"
+                                               << FrameText(first) << "then:\n"
+                                               << FrameText(steady);
+  }
 }
 
 TEST_F(LcdScrollingTextTest, DrawingLeavesTheDeviceContextAsItWas) {
