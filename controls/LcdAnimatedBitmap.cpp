@@ -42,8 +42,10 @@ void LcdAnimatedBitmap::OnDraw(LcdCanvas& canvas) {
   if (steps > 0) {
     // Reduced before the sum, so a long pause cannot wrap the addition.
     currentFrame_ = (currentFrame_ + steps % frameCount_) % frameCount_;
+    // The time beyond the frames shown is kept: the next frame is due one interval after the
+    // last one was, not one interval after this draw.
     elapsed_ %= frameInterval_;
-    lastTick_ = LcdGetTickCount();
+    lastTick_ += steps * frameInterval_;
   }
   if (bitmap_) Blit(canvas, static_cast<int>(sourceX), 0);
 }

@@ -86,12 +86,39 @@ TEST_F(LcdAnimatedBitmapTest, AdvancesByWholeIntervalsAfterDrawing) {
   EXPECT_EQ(DrawnFrame(), 0);
   EXPECT_EQ(DrawnFrame(), 2);
   EXPECT_EQ(DrawnFrame(), 2);
-  // Time counts afresh from the advance at kStart + 600: the 100 ms left over then is not kept.
+  // The 100 ms left over at kStart + 600 count towards the next frame, due at kStart + 750.
+  UpdateAt(kStart + 749);
+  EXPECT_EQ(DrawnFrame(), 2);
+  EXPECT_EQ(DrawnFrame(), 2);
   UpdateAt(kStart + 750);
   EXPECT_EQ(DrawnFrame(), 2);
-  UpdateAt(kStart + 850);
-  EXPECT_EQ(DrawnFrame(), 2);
   EXPECT_EQ(DrawnFrame(), 3);
+}
+
+// Frames change at a fixed interval whatever the spacing of the updates: the time beyond a
+// frame's interval is kept for the next one.
+TEST_F(LcdAnimatedBitmapTest, FrameChangesKeepTheirIntervalAtAnyUpdateSpacing) {
+  const struct {
+    DWORD spacing, total;
+    int changes;
+  } cases[] = {{200, 2000, 8}, {100, 2000, 8}, {300, 3000, 12}, {1000, 2000, 8}, {249, 2490, 9}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "updates " << c.spacing << " ms apart");
+    clock.Set(kStart);
+    animation.ResetUpdate();
+    UpdateAt(kStart);
+    int changes = 0;
+    int shown = DrawnFrame();
+    for (DWORD t = c.spacing; t <= c.total; t += c.spacing) {
+      UpdateAt(kStart + t);
+      DrawnFrame();
+      const int next = DrawnFrame();
+      // Updates further apart than a frame pass several frames at once (fewer than six here).
+      changes += (next - shown + 6) % 6;
+      shown = next;
+    }
+    EXPECT_EQ(changes, c.changes);
+  }
 }
 
 TEST_F(LcdAnimatedBitmapTest, WrapsToTheFirstFrames) {
