@@ -40,9 +40,10 @@ void LcdScreen::OnSoftButtonDown(DWORD) {}
 
 void LcdScreen::OnSoftButtonUp(DWORD) {}
 
-BOOL LcdScreen::HasExpired() { return startTick_ == 0 || elapsed_ > lifetime_; }
+BOOL LcdScreen::HasExpired() { return !started_ || elapsed_ > lifetime_; }
 
 void LcdScreen::SetExpiration(DWORD lifetime) {
+  started_ = TRUE;
   startTick_ = LcdGetTickCount();
   elapsed_ = 0;
   lifetime_ = lifetime;

@@ -35,7 +35,8 @@ class LcdScreen : public LcdGroup {
 
  protected:
   LcdCanvas canvas_;
-  // 0 means the lifetime was never started.
+  // Kept apart from the start tick, which can read 0 like any other tick.
+  BOOL started_ = FALSE;
   DWORD startTick_ = 0;
   DWORD elapsed_ = 0;
   DWORD lifetime_ = 0;

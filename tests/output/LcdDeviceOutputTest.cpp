@@ -199,6 +199,19 @@ TEST_F(LcdDeviceOutputTest, ExpiryMovesToTheNextUnexpiredScreenUnlocked) {
   EXPECT_FALSE(output.IsScreenLocked());
 }
 
+TEST_F(LcdDeviceOutputTest, ScreenStartedAtTickZeroStaysLocked) {
+  clock.Set(0);
+  screen.SetExpiration(LcdScreen::kNeverExpires);
+  Open();
+  for (int pass = 0; pass < 3; ++pass) {
+    clock.Advance(100);
+    Cycle();
+  }
+  EXPECT_TRUE(output.IsScreenLocked());
+  EXPECT_TRUE(Shows(screen));
+  EXPECT_EQ(3, service.CountCalls(Call::kUpdateBitmap)) << service.Transcript();
+}
+
 TEST_F(LcdDeviceOutputTest, LastExpiryShowsTheBlankImageOnce) {
   Open();
   screen.SetExpiration(1000);

@@ -40,7 +40,7 @@ TEST(LcdScreen, NeverStartedLifetimeHasExpired) {
 // Elapsed equal to the lifetime is not yet expired; one millisecond more is.
 TEST(LcdScreen, ExpiresOneMillisecondAfterItsLifetime) {
   const struct { DWORD start, lifetime; } cases[] = {
-      {50000, 1000}, {700, 0}, {0xFFFFFFFF - 255, 512}};  // the last one wraps past 0
+      {50000, 1000}, {700, 0}, {0, 1000}, {0xFFFFFFFF - 255, 512}};  // the last wraps past 0
   for (const auto& c : cases) {
     TestClock clock(c.start);
     LcdScreen screen;
@@ -67,11 +67,14 @@ TEST(LcdScreen, EndlessLifetimeNeverExpires) {
   }
 }
 
-TEST(LcdScreen, StartTickOfZeroCountsAsNeverStarted) {
+// The counter reads 0 once every 49.7 days; a lifetime started then is as good as any other.
+TEST(LcdScreen, LifetimeStartedAtTickZeroRuns) {
   TestClock clock(0);
   LcdScreen screen;
   screen.SetExpiration(LcdScreen::kNeverExpires);
-  EXPECT_TRUE(screen.HasExpired());
+  EXPECT_FALSE(screen.HasExpired());
+  screen.Update(123456);
+  EXPECT_FALSE(screen.HasExpired());
 }
 
 TEST(LcdScreen, UpdateAdvancesEveryChild) {
