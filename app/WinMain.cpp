@@ -13,6 +13,8 @@ namespace {
 // With no usable socket every receive fails at once; this keeps the loop at about 20 passes a
 // second instead of a busy spin, still serving the page and the soft buttons.
 constexpr DWORD kIdlePassMilliseconds = 50;
+// What whatever started the applet sees when the LCD service's client library cannot start.
+constexpr int kStartFailedExitCode = 1;
 
 }  // namespace
 
@@ -21,7 +23,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   if (applet->Initialize(L"ZELQUA Mod by Tob_Wrenly", FALSE, FALSE, nullptr, kLcdWidth,
                          kLcdHeight) != S_OK) {
     delete applet;
-    return 0;
+    return kStartFailedExitCode;
   }
   FlightPages pages(*applet);
   pages.Build();

@@ -256,7 +256,7 @@ TEST_F(FlightlcdProcessTest, WithPort6060TakenItShowsTheZeroedRecordServesButton
               before);
 }
 
-TEST_F(FlightlcdProcessTest, EndsWithCodeZeroAndNoWindowWhenTheLibraryCannotStart) {
+TEST_F(FlightlcdProcessTest, EndsWithCodeOneAndNoWindowWhenTheLibraryCannotStart) {
   ASSERT_TRUE(applet.Start("not-an-address"));
   bool window = false;
   DWORD code = 99;
@@ -265,7 +265,7 @@ TEST_F(FlightlcdProcessTest, EndsWithCodeZeroAndNoWindowWhenTheLibraryCannotStar
     window = window || applet.HasVisibleWindow();
   }
   ASSERT_FALSE(applet.IsRunning()) << "it kept running";
-  EXPECT_EQ(0u, code);
+  EXPECT_EQ(1u, code) << "a failed start must not look like success";
   EXPECT_FALSE(window);
   EXPECT_EQ("ok\n", Applets()) << "it never reached the service";
 }
