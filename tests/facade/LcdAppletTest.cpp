@@ -148,6 +148,37 @@ TEST_F(LcdAppletTest, RemovingTheLastPageLeavesNoCurrentPage) {
   EXPECT_EQ(E_FAIL, applet.SetOrigin(text, 0, 0));
 }
 
+// Initialize and the first Update each take a use of the client library when they succeed;
+// destruction gives back every use taken, so the library is shut down when the applet goes.
+TEST_F(LcdAppletTest, DestructionReleasesEveryUseOfTheLibrary) {
+  const struct {
+    const char* how;
+    int failingInits;
+    bool update;
+    int inits, deinits;
+  } cases[] = {
+      {"initialised, never updated", 0, false, 1, 1},
+      {"initialised and updated", 0, true, 1, 1},
+      {"first Initialize failed, first Update succeeded", 1, true, 2, 1},
+      {"both failed", 2, true, 2, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    LcdScriptedService scripted;
+    scripted.Install();
+    if (c.failingInits > 0) scripted.QueueStatus(Call::kInit, kLcdBadAddress, c.failingInits);
+    {
+      LcdApplet a;
+      Initialize(a);
+      if (c.update) a.Update();
+    }
+    EXPECT_EQ(c.inits, scripted.CountCalls(Call::kInit)) << scripted.Transcript();
+    EXPECT_EQ(c.deinits, scripted.CountCalls(Call::kDeInit)) << scripted.Transcript();
+    EXPECT_FALSE(scripted.IsInitialized());
+    EXPECT_EQ(0, scripted.OpenConnectionCount());
+  }
+}
+
 TEST_F(LcdAppletTest, AppletWhoseFirstUpdateFailsStaysDead) {
   service.QueueStatus(Call::kInit, kLcdBadAddress, 2);
   EXPECT_EQ(E_FAIL, Initialize(applet));
