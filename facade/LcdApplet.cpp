@@ -81,10 +81,15 @@ int LcdApplet::AddPages(int count) {
 
 int LcdApplet::RemovePage(int index) {
   if (index < 0 || index >= pageCount_) return -1;
-  // The page stays alive: the device output may still hold and show it.
+  LcdPage* const page = pages_[index];
   pages_.erase(pages_.begin() + index);
   --pageCount_;
   currentPage_ = pageCount_ == 0 ? nullptr : pages_.front();
+  // The output lets go of the page before it is destroyed; a page removed while shown gives
+  // way to the new current page, or to the blank image when none is left.
+  const BOOL shown = output_.RemoveScreen(page);
+  delete page;
+  if (shown && currentPage_) output_.LockScreen(currentPage_);
   return pageCount_;
 }
 

@@ -1,5 +1,6 @@
 #include "output/LcdDeviceOutput.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -189,6 +190,14 @@ void LcdDeviceOutput::UnlockScreen() {
 }
 
 void LcdDeviceOutput::AddScreen(LcdScreen* screen) { screens_.push_back(screen); }
+
+BOOL LcdDeviceOutput::RemoveScreen(LcdScreen* screen) {
+  screens_.erase(std::remove(screens_.begin(), screens_.end(), screen), screens_.end());
+  if (activeScreen_ != screen) return FALSE;
+  UnlockScreen();
+  SendBlankImage();
+  return TRUE;
+}
 
 BOOL LcdDeviceOutput::IsScreenLocked() const { return locked_; }
 

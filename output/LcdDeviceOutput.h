@@ -31,6 +31,10 @@ class LcdDeviceOutput : public LcdScreen {
   int Initialize(const LcdConnectContext* context);
 
   void AddScreen(LcdScreen* screen);
+  // Forgets the screen (every entry of it), so that it may be destroyed. When it was the active
+  // one (the result is then TRUE), nothing is active or locked afterwards and the blank image
+  // goes out.
+  BOOL RemoveScreen(LcdScreen* screen);
   void LockScreen(LcdScreen* screen);
   void UnlockScreen();
   BOOL IsScreenLocked() const;

@@ -138,6 +138,64 @@ TEST_F(LcdAppletTest, PageIndexesAreChecked) {
   EXPECT_EQ(3, applet.AddPages(2));
 }
 
+TEST_F(LcdAppletTest, RemovingAPageThatIsNotTheLastMakesTheFirstPageCurrent) {
+  ASSERT_EQ(S_OK, Initialize(applet));
+  const LcdControlHandle onFirst = applet.AddTextControl(1, 0, 0, 80);
+  ASSERT_EQ(3, applet.AddPages(2));
+  ASSERT_EQ(1, applet.SelectPage(2));
+  const LcdControlHandle onLast = applet.AddTextControl(1, 0, 0, 80);
+  ASSERT_EQ(1, applet.SelectPage(1));
+  EXPECT_EQ(2, applet.RemovePage(1));
+  EXPECT_EQ(2, applet.GetPageCount());
+  EXPECT_EQ(S_OK, applet.SetText(onFirst, L"first")) << "page 0 is current";
+  EXPECT_EQ(E_FAIL, applet.SetText(onLast, L"last"));
+  ASSERT_EQ(1, applet.SelectPage(1));
+  EXPECT_EQ(S_OK, applet.SetText(onLast, L"last")) << "the old page 2 is page 1 now";
+}
+
+// A removed page is destroyed and the LCD never shows it again: the new current page takes its
+// place, or the blank image when no page is left.
+TEST_F(LcdAppletTest, RemovingTheShownPageShowsTheCurrentOneOrNothing) {
+  ASSERT_EQ(S_OK, Initialize(applet));
+  applet.SetProgressPos(applet.AddProgressBar(1), 50.0f);
+  ASSERT_EQ(2, applet.AddPage());
+  ASSERT_EQ(1, applet.SelectPage(1));
+  applet.SetProgressPos(applet.AddProgressBar(1), 100.0f);
+  ASSERT_EQ(1, applet.ShowPage(1));
+  applet.Update();
+  ASSERT_EQ(160 * 5, CountLitPixels(*service.LastBitmap()));
+
+  service.ClearCalls();
+  EXPECT_EQ(1, applet.RemovePage(1));
+  applet.Update();
+  ASSERT_EQ(2, service.CountCalls(Call::kUpdateBitmap)) << service.Transcript();
+  EXPECT_EQ(0u, service.Calls()[0].priority) << "the removed page is taken off at once";
+  EXPECT_EQ(128u, service.LastCall(Call::kUpdateBitmap)->priority);
+  const int half = CountLitPixels(*service.LastBitmap());
+  EXPECT_GT(half, 0);
+  EXPECT_LT(half, 160 * 5) << "page 0, half full, is shown";
+
+  service.ClearCalls();
+  EXPECT_EQ(0, applet.RemovePage(0));
+  applet.Update();
+  applet.Update();
+  ASSERT_EQ(1, service.CountCalls(Call::kUpdateBitmap)) << service.Transcript();
+  EXPECT_EQ(0u, service.LastCall(Call::kUpdateBitmap)->priority);
+  EXPECT_EQ(0, CountLitPixels(*service.LastBitmap()));
+}
+
+TEST_F(LcdAppletTest, RemovingAPageThatIsNotShownLeavesTheLcdAlone) {
+  ASSERT_EQ(S_OK, Initialize(applet));
+  ASSERT_EQ(2, applet.AddPage());
+  applet.Update();
+  service.ClearCalls();
+  EXPECT_EQ(1, applet.RemovePage(1));
+  EXPECT_TRUE(service.Calls().empty()) << service.Transcript();
+  applet.Update();
+  ASSERT_EQ(1, service.CountCalls(Call::kUpdateBitmap));
+  EXPECT_EQ(128u, service.LastCall(Call::kUpdateBitmap)->priority);
+}
+
 TEST_F(LcdAppletTest, RemovingTheLastPageLeavesNoCurrentPage) {
   ASSERT_EQ(S_OK, Initialize(applet));
   const LcdControlHandle text = applet.AddTextControl(1, 0, 0, 80);
