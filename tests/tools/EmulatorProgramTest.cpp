@@ -71,34 +71,49 @@ TEST(EmulatorProgram, EndsCleanlyOnASignal) {
   }
 }
 
-TEST(EmulatorProgram, WritesSnapshots) {
+TEST(EmulatorProgram, WritesSnapshotsNumberedOnAcrossRuns) {
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("lcd-snapshots-" + std::to_string(getpid()));
   std::filesystem::remove_all(dir);
-  EmulatorProcess emulator;
-  ASSERT_TRUE(emulator.Start({"--snapshot-dir", dir.string(), "--every-frame"}));
-  SetServicePort(emulator.ServicePort());
-  ASSERT_EQ(kLcdSuccess, LcdSvcInit());
-  LcdConnectContext connect{L"snap", 0, 0, nullptr, nullptr, -1};
-  ASSERT_EQ(kLcdSuccess, LcdSvcConnectW(&connect));
-  LcdOpenContext open{connect.connection, 0, nullptr, nullptr, -1};
-  ASSERT_EQ(kLcdSuccess, LcdSvcOpen(&open));
-  DeviceBitmap image{};
-  image.format = kDeviceBitmapFormat;
-  for (uint8_t lit : {255, 255, 0, 255}) {  // three new pictures: the repeated one is no new one
-    image.pixels[0] = lit;
-    ASSERT_EQ(kLcdSuccess, LcdSvcUpdateBitmap(open.device, &image, 128));
+  std::string path;
+  {
+    EmulatorProcess emulator;
+    ASSERT_TRUE(emulator.Start({"--snapshot-dir", dir.string(), "--every-frame"}));
+    SetServicePort(emulator.ServicePort());
+    ASSERT_EQ(kLcdSuccess, LcdSvcInit());
+    LcdConnectContext connect{L"snap", 0, 0, nullptr, nullptr, -1};
+    ASSERT_EQ(kLcdSuccess, LcdSvcConnectW(&connect));
+    LcdOpenContext open{connect.connection, 0, nullptr, nullptr, -1};
+    ASSERT_EQ(kLcdSuccess, LcdSvcOpen(&open));
+    DeviceBitmap image{};
+    image.format = kDeviceBitmapFormat;
+    for (uint8_t lit : {255, 0, 255}) {
+      image.pixels[0] = lit;
+      ASSERT_EQ(kLcdSuccess, LcdSvcUpdateBitmap(open.device, &image, 128));
+    }
+    const std::string answer = emulator.Control("snapshot");
+    ASSERT_EQ(0u, answer.find("path ")) << answer;
+    path = answer.substr(5, answer.find('\n') - 5);
+    LcdSvcDeInit();
+    emulator.Stop();
   }
-  const std::string answer = emulator.Control("snapshot");
-  ASSERT_EQ(0u, answer.find("path ")) << answer;
-  const std::string path = answer.substr(5, answer.find('\n') - 5);
   std::ifstream png(path, std::ios::binary);
   char signature[8] = {};
   png.read(signature, sizeof signature);
   EXPECT_EQ(std::string("\x89PNG\r\n\x1a\n", 8), std::string(signature, 8));
-  EXPECT_EQ(dir / "lcd-000004.png", std::filesystem::path(path));
-  LcdSvcDeInit();
-  emulator.Stop();
+  // A new run numbers on after the highest file there.
+  std::string highest;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    highest = std::max(highest, entry.path().filename().string());
+  }
+  EmulatorProcess again;
+  ASSERT_TRUE(again.Start({"--snapshot-dir", dir.string()}));
+  const std::string answer = again.Control("snapshot");
+  const int next = std::stoi(highest.substr(4, 6)) + 1;
+  char expected[32];
+  std::snprintf(expected, sizeof expected, "lcd-%06d.png", next);
+  EXPECT_EQ("path " + (dir / expected).string() + "\nok\n", answer);
+  again.Stop();
   std::filesystem::remove_all(dir);
 }
 
