@@ -24,7 +24,15 @@ bool ReadWhole(const std::string& path, std::string& contents, std::string& erro
   char chunk[4096];
   std::size_t n;
   errno = 0;
-  while ((n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) contents.append(chunk, n);
+  while ((n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) {
+    if (contents.size() + n > RecordedFlight::kMaxFileBytes) {
+      error = "'" + path + "' is larger than " +
+              std::to_string(RecordedFlight::kMaxFileBytes >> 20) +
+              " MiB, the most a recorded flight may be";
+      return false;
+    }
+    contents.append(chunk, n);
+  }
   if (std::ferror(file.get())) {
     error = "cannot read '" + path + "'";
     if (errno != 0) error += std::string(": ") + std::strerror(errno);

@@ -7,8 +7,13 @@
 
 class RecordedFlight {
  public:
+  // The largest file taken: about 45,000 datagrams of the longest kind, many hours of ordinary
+  // ones.
+  static constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20;
+
   // Reads the file whole: one datagram a line, empty lines skipped. False, with a message, when
-  // the file cannot be read, holds no datagram or has a line too long to be received.
+  // the file cannot be read, is larger than kMaxFileBytes (it is read no further), holds no
+  // datagram or has a line too long to be received.
   bool Load(const std::string& path, std::string& error);
 
   std::size_t Size() const { return datagrams_.size(); }

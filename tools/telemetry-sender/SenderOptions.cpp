@@ -17,6 +17,7 @@ const char kSenderUsage[] =
     "  --rate R         datagrams per second, 0.01 to 1000 (default 10)\n"
     "  --count N        datagrams to send, looping the flight; 0 sends without end (default 0)\n"
     "  --file PATH      replay this file, one datagram a line, instead of the synthetic flight\n"
+    "                   (at most 64 MiB)\n"
     "  --print          write the datagrams to standard output instead of sending them, without\n"
     "                   waiting; --rate then sets the flight time between two of them\n"
     "  --help           show this text\n"

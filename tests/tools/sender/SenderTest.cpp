@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "app/TelemetryReceiver.h"
 #include "lcdsvc/SocketApi.h"
 #include "tools/telemetry-sender/DatagramWriter.h"
+#include "tools/telemetry-sender/RecordedFlight.h"
 #include "tools/telemetry-sender/Sender.h"
 #include "tools/telemetry-sender/SyntheticFlight.h"
 
@@ -145,6 +147,9 @@ TEST(Sender, FaultsEndWithCodeTwoAndAMessage) {
   std::string longest =
       WriteFile("longest.txt", std::string(TelemetryReceiver::kLargestDatagram - 1, 'x') + "\n");
   std::string missing = TempPath("missing.txt");
+  std::string huge = TempPath("huge.txt");
+  std::ofstream(huge, std::ios::binary) << "ok\n";
+  std::filesystem::resize_file(huge, RecordedFlight::kMaxFileBytes + 1);
   struct Case {
     std::vector<const char*> arguments;
     std::string message;
@@ -157,6 +162,13 @@ TEST(Sender, FaultsEndWithCodeTwoAndAMessage) {
       {{"--file", tooLong.c_str()},
        "telemetry-sender: " + tooLong +
            ":2: a datagram of 1516 bytes; the applet takes at most 1515\n"},
+      {{"--file", huge.c_str()},
+       "telemetry-sender: '" + huge +
+           "' is larger than 64 MiB, the most a recorded flight may be\n"},
+#ifndef _WIN32
+      {{"--file", "/dev/zero"},
+       "telemetry-sender: '/dev/zero' is larger than 64 MiB, the most a recorded flight may be\n"},
+#endif
   };
   for (const Case& c : cases) {
     testing::internal::CaptureStderr();
@@ -170,7 +182,7 @@ TEST(Sender, FaultsEndWithCodeTwoAndAMessage) {
   EXPECT_EQ(RunSender({"--port", receiver.Port(), "--count", "1", "--file", longest.c_str()}), 0);
   EXPECT_EQ(receiver.Receive().size(),
             static_cast<std::size_t>(TelemetryReceiver::kLargestDatagram));
-  for (const std::string& path : {empty, tooLong, longest}) std::remove(path.c_str());
+  for (const std::string& path : {empty, tooLong, longest, huge}) std::remove(path.c_str());
 }
 
 TEST(Sender, CommittedSampleIsAWholeWellFormedFlight) {
