@@ -1,6 +1,7 @@
 // Starting and ending the emulator program from a test, natively or from under Wine.
 #include "tests/tools/EmulatorProcess.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -71,11 +72,14 @@ EmulatorProcess::EmulatorProcess() : servicePort_(FreeLoopbackPort()), controlPo
 EmulatorProcess::~EmulatorProcess() { Stop(); }
 
 bool EmulatorProcess::Start(const std::vector<std::string>& extraArgs) {
-  // No web view: tests run side by side, and its default port is the user's.
-  std::vector<std::string> args = {ProgramPath(),    "--no-view",        "--no-web",
+  std::vector<std::string> args = {ProgramPath(),    "--no-view",
                                    "--port",         std::to_string(servicePort_),
                                    "--control-port", std::to_string(controlPort_),
                                    "--lifetime",     std::to_string(kLifetimeSeconds)};
+  // No web view unless a port is given for it: its default port is the user's.
+  if (std::find(extraArgs.begin(), extraArgs.end(), "--web-port") == extraArgs.end()) {
+    args.push_back("--no-web");
+  }
   args.insert(args.end(), extraArgs.begin(), extraArgs.end());
   pid_ = Spawn(args);
   return pid_ > 0 && WaitUntilAnswering(true);

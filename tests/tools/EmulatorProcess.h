@@ -17,7 +17,8 @@ class EmulatorProcess {
   EmulatorProcess& operator=(const EmulatorProcess&) = delete;
 
   // Starts it with --no-view and a lifetime as a safety net, on this object's ports (the same
-  // ones again after Stop); true once its control interface answers.
+  // ones again after Stop), and --no-web unless extraArgs give --web-port; true once its
+  // control interface answers.
   bool Start(const std::vector<std::string>& extraArgs = {});
   // Asks it to quit and waits until it has.
   void Stop();

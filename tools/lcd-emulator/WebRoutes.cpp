@@ -32,6 +32,11 @@ WebResponse Text(int status, const std::string& message) {
   return Answer(status, "text/plain; charset=utf-8", message + "\n");
 }
 
+void AddCommonHeaders(WebResponse& response) {
+  response.headers.insert(response.headers.end(), std::begin(kCommonHeaders),
+                          std::end(kCommonHeaders));
+}
+
 WebResponse NoContent() { return Answer(204, "", ""); }
 
 std::string Lowercase(std::string text) {
@@ -92,8 +97,10 @@ WebResponse WebRoutes::Handle(const WebRequest& request) {
     }
 
     const bool action = route == Route::kUnplug || route == Route::kPlug || route == Route::kButton;
-    const char* allowed = action ? "POST" : "GET";
-    if (request.method != allowed) {
+    // HEAD answers what GET would, without the body (the server leaves it out).
+    const bool head = !action && request.method == "HEAD";
+    if (request.method != (action ? "POST" : "GET") && !head) {
+      const char* allowed = action ? "POST" : "GET, HEAD";
       WebResponse refused =
           Text(405, "method not allowed: " + path.substr(0, 200) + " takes " + allowed);
       refused.headers.emplace_back("Allow", allowed);
@@ -113,7 +120,7 @@ WebResponse WebRoutes::Handle(const WebRequest& request) {
       }
       case Route::kEvents: {
         WebResponse events = Answer(200, "text/event-stream", "");
-        events.eventStream = true;
+        events.eventStream = !head;
         return events;
       }
       case Route::kPng:
@@ -128,8 +135,13 @@ WebResponse WebRoutes::Handle(const WebRequest& request) {
         return Button(button, down);
     }
   }();
-  response.headers.insert(response.headers.end(), std::begin(kCommonHeaders),
-                          std::end(kCommonHeaders));
+  AddCommonHeaders(response);
+  return response;
+}
+
+WebResponse WebRoutes::Refusal(int status, const std::string& message) {
+  WebResponse response = Text(status, message);
+  AddCommonHeaders(response);
   return response;
 }
 

@@ -37,6 +37,8 @@ class WebRoutes {
   WebRoutes(EmulatorCore& core, uint16_t port);
 
   WebResponse Handle(const WebRequest& request);
+  // A plain-text refusal with the headers that every answer carries.
+  static WebResponse Refusal(int status, const std::string& message);
 
  private:
   bool IsOwnAuthority(const std::string& authority) const;

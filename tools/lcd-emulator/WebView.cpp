@@ -2,6 +2,9 @@
 #include "tools/lcd-emulator/WebView.h"
 
 #include <microhttpd.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -10,8 +13,13 @@
 
 namespace {
 
-constexpr unsigned kIdleTimeoutSeconds = 60;
 constexpr size_t kStreamBlock = 4096;
+
+int SocketOf(MHD_Connection* connection) {
+  const MHD_ConnectionInfo* info =
+      MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+  return info ? info->connect_fd : -1;
+}
 
 // Bound here rather than by the server, so that a taken port gets a clear message.
 SocketHandle ListenOnLoopback(uint16_t port, uint16_t& bound, std::string& error) {
@@ -44,17 +52,39 @@ SocketHandle ListenOnLoopback(uint16_t port, uint16_t& bound, std::string& error
 
 // One page's live events: the picture and the state whenever either differs from what this
 // stream sent last, a keep-alive comment when nothing happens.
+// One page's live events: the picture and the state whenever either differs from what this
+// stream sent last, a keep-alive comment when nothing happens. It holds one of the
+// kMaxEventStreams places from its making (by TakeStreamPlace) to its end.
 class WebView::EventStream {
  public:
-  explicit EventStream(WebView& view) : view_(view) {}
+  EventStream(WebView& view, int peerFd)
+      : view_(view), peerFd_(peerFd), wakeFd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+    std::lock_guard<std::mutex> lock(view_.mutex_);
+    if (wakeFd_ >= 0) view_.wakeFds_.insert(wakeFd_);
+  }
+
+  ~EventStream() {
+    {
+      std::lock_guard<std::mutex> lock(view_.mutex_);
+      view_.wakeFds_.erase(wakeFd_);
+    }
+    if (wakeFd_ >= 0) close(wakeFd_);
+    view_.connections_->FreeStreamPlace();
+  }
+
+  EventStream(const EventStream&) = delete;
+  EventStream& operator=(const EventStream&) = delete;
 
   ssize_t Read(char* buffer, size_t max) {
+    if (wakeFd_ < 0) return MHD_CONTENT_READER_END_WITH_ERROR;
     while (sent_ == pending_.size()) {
       pending_.clear();
       sent_ = 0;
-      switch (view_.WaitForChange(seen_)) {
+      switch (view_.WaitForChange(seen_, wakeFd_, peerFd_)) {
         case Wait::kStopping:
           return MHD_CONTENT_READER_END_OF_STREAM;
+        case Wait::kPeerGone:
+          return MHD_CONTENT_READER_END_WITH_ERROR;
         case Wait::kQuiet:
           pending_ = ": keep-alive\n\n";
           break;
@@ -82,6 +112,8 @@ class WebView::EventStream {
   }
 
   WebView& view_;
+  const int peerFd_;
+  const int wakeFd_;
   uint64_t seen_ = 0;
   std::string lastFrame_;
   std::string lastState_;
@@ -123,11 +155,17 @@ struct WebView::Callbacks {
     MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &AddArgument, &request.arguments);
     request.host = Header(connection, MHD_HTTP_HEADER_HOST);
     request.origin = Header(connection, MHD_HTTP_HEADER_ORIGIN);
-    const WebResponse answer = view.routes_->Handle(request);
+    WebResponse answer = view.routes_->Handle(request);
 
+    view.connections_->Answering(connection);
     MHD_Response* response = nullptr;
+    if (answer.eventStream && !view.connections_->TakeStreamPlace(kMaxEventStreams)) {
+      answer = WebRoutes::Refusal(
+          503, "service unavailable: " + std::to_string(kMaxEventStreams) +
+                   " pages already show this emulator live; close one and reload");
+    }
     if (answer.eventStream) {
-      auto* stream = new EventStream(view);
+      auto* stream = new EventStream(view, SocketOf(connection));
       response = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, kStreamBlock, &ReadEvents,
                                                    stream, &FreeEvents);
       if (!response) delete stream;
@@ -154,9 +192,25 @@ struct WebView::Callbacks {
   }
 
   static void FreeEvents(void* stream) { delete static_cast<EventStream*>(stream); }
+
+  static void Connection(void* self, MHD_Connection* connection, void**,
+                         MHD_ConnectionNotificationCode code) {
+    WebConnections& connections = *static_cast<WebView*>(self)->connections_;
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+      connections.Opened(connection, SocketOf(connection));
+    } else {
+      connections.Closed(connection);
+    }
+  }
+
+  static void Completed(void* self, MHD_Connection* connection, void**,
+                        MHD_RequestTerminationCode) {
+    static_cast<WebView*>(self)->connections_->Answered(connection);
+  }
 };
 
-WebView::WebView(EmulatorCore& core) : core_(core) {}
+WebView::WebView(EmulatorCore& core, std::chrono::steady_clock::duration requestTimeout)
+    : core_(core), requestTimeout_(requestTimeout) {}
 
 WebView::~WebView() {
   Stop();
@@ -174,13 +228,17 @@ bool WebView::Start(std::string& error) {
     return false;
   }
   routes_ = std::make_unique<WebRoutes>(core_, port_);
+  connections_ = std::make_unique<WebConnections>(requestTimeout_);
   core_.AddObserver(this);
-  daemon_ = MHD_start_daemon(MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD, 0,
-                             nullptr, nullptr, &Callbacks::Request, this, MHD_OPTION_LISTEN_SOCKET,
-                             listener_, MHD_OPTION_CONNECTION_LIMIT, kMaxConnections,
-                             MHD_OPTION_CONNECTION_TIMEOUT, kIdleTimeoutSeconds, MHD_OPTION_END);
+  daemon_ = MHD_start_daemon(
+      MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD, 0, nullptr, nullptr,
+      &Callbacks::Request, this, MHD_OPTION_LISTEN_SOCKET, listener_, MHD_OPTION_CONNECTION_LIMIT,
+      kMaxConnections, MHD_OPTION_CONNECTION_TIMEOUT, kStalledAnswerSeconds,
+      MHD_OPTION_NOTIFY_CONNECTION, &Callbacks::Connection, this, MHD_OPTION_NOTIFY_COMPLETED,
+      &Callbacks::Completed, this, MHD_OPTION_END);
   if (!daemon_) {
     core_.RemoveObserver(this);
+    connections_.reset();
     error = "the HTTP server does not start";
     return false;
   }
@@ -193,30 +251,55 @@ void WebView::Stop() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
+    Wake();
   }
-  changed_.notify_all();
   if (!daemon_) return;
   MHD_stop_daemon(daemon_);
   daemon_ = nullptr;
+  connections_.reset();
   core_.RemoveObserver(this);
 }
 
 std::string WebView::Address() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
 
+unsigned WebView::EventStreams() const { return connections_ ? connections_->Streams() : 0; }
+
 void WebView::OnEmulatorChanged(EmulatorChange) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    ++changes_;
-  }
-  changed_.notify_all();
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++changes_;
+  Wake();
 }
 
-WebView::Wait WebView::WaitForChange(uint64_t& seen) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  const bool woken =
-      changed_.wait_for(lock, kKeepAlive, [&] { return stopping_ || changes_ != seen; });
-  if (stopping_) return Wait::kStopping;
-  if (!woken) return Wait::kQuiet;
-  seen = changes_;
-  return Wait::kChanged;
+void WebView::Wake() {
+  for (const int fd : wakeFds_) {
+    const uint64_t one = 1;
+    // A full counter is already readable: nothing is lost when this write fails.
+    [[maybe_unused]] const ssize_t written = write(fd, &one, sizeof one);
+  }
+}
+
+WebView::Wait WebView::WaitForChange(uint64_t& seen, int wakeFd, int peerFd) {
+  const auto quietAt = std::chrono::steady_clock::now() + kKeepAlive;
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (stopping_) return Wait::kStopping;
+      if (changes_ != seen) {
+        seen = changes_;
+        return Wait::kChanged;
+      }
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        quietAt - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return Wait::kQuiet;
+    // The peer's end is watched too, so that a closed page frees its place at once rather than
+    // at the next keep-alive.
+    pollfd watched[2] = {{wakeFd, POLLIN, 0}, {peerFd, POLLRDHUP, 0}};
+    poll(watched, 2, static_cast<int>(left.count()) + 1);
+    if (watched[1].revents & (POLLRDHUP | POLLHUP | POLLERR)) return Wait::kPeerGone;
+    uint64_t count = 0;
+    if (watched[0].revents & POLLIN) {
+      [[maybe_unused]] const ssize_t n = read(wakeFd, &count, sizeof count);
+    }
+  }
 }

@@ -2,27 +2,39 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "lcdsvc/SocketApi.h"
 #include "tools/lcd-emulator/EmulatorCore.h"
+#include "tools/lcd-emulator/WebConnections.h"
 #include "tools/lcd-emulator/WebRoutes.h"
 
 struct MHD_Daemon;
 
-// The server runs on threads of its own (one a connection, kMaxConnections at most) and drives
-// the core from there, from Start until Stop; it observes the core for that long.
+// The server runs on threads of its own (one a connection) and drives the core from there, from
+// Start until Stop; it observes the core for that long.
 class WebView : public EmulatorObserver {
  public:
-  static constexpr unsigned kMaxConnections = 32;
-  // An idle event stream sends a comment this often, so that a closed page is noticed.
+  // Connections at once; more wait unanswered in the listening socket's queue until one ends.
+  static constexpr unsigned kMaxConnections = 48;
+  // Of those, the live pages' event streams; more are refused with 503, so that open pages
+  // never take the places of the requests for pages, pictures and actions.
+  static constexpr unsigned kMaxEventStreams = 16;
+  // A request must come whole within this time of the connection's opening or of the last
+  // answer on it; else 408 and the connection closes.
+  static constexpr auto kRequestTimeout = std::chrono::seconds(5);
+  // An answer that the peer does not read for this long ends the connection.
+  static constexpr unsigned kStalledAnswerSeconds = 60;
+  // An idle event stream sends a comment this often.
   static constexpr auto kKeepAlive = std::chrono::seconds(15);
 
-  explicit WebView(EmulatorCore& core);
+  // requestTimeout: kRequestTimeout, shorter in tests.
+  explicit WebView(EmulatorCore& core,
+                   std::chrono::steady_clock::duration requestTimeout = kRequestTimeout);
   ~WebView() override;
   WebView(const WebView&) = delete;
   WebView& operator=(const WebView&) = delete;
@@ -39,23 +51,30 @@ class WebView : public EmulatorObserver {
   // The page's address, "http://127.0.0.1:PORT/".
   std::string Address() const;
 
+  // Live event streams now.
+  unsigned EventStreams() const;
+
   void OnEmulatorChanged(EmulatorChange change) override;
 
  private:
   struct Callbacks;
   class EventStream;
-  enum class Wait { kChanged, kQuiet, kStopping };
+  enum class Wait { kChanged, kQuiet, kStopping, kPeerGone };
 
-  // Blocks until something changed after `seen` (then updates it), kKeepAlive passed or Stop.
-  Wait WaitForChange(uint64_t& seen);
+  // Blocks until something changed after `seen` (then updates it), kKeepAlive passed, Stop, or
+  // the peer on peerFd closed its end; wakeFd is the stream's own eventfd, written on a change.
+  Wait WaitForChange(uint64_t& seen, int wakeFd, int peerFd);
+  void Wake();  // with mutex_ held
 
   EmulatorCore& core_;
+  std::chrono::steady_clock::duration requestTimeout_;
+  std::unique_ptr<WebConnections> connections_;
   uint16_t port_ = 0;
   SocketHandle listener_ = kInvalidSocket;  // until the server takes it over
   std::unique_ptr<WebRoutes> routes_;
   MHD_Daemon* daemon_ = nullptr;
-  std::mutex mutex_;
-  std::condition_variable changed_;
+  mutable std::mutex mutex_;
+  std::set<int> wakeFds_;  // one a live event stream
   uint64_t changes_ = 1;
   bool stopping_ = false;
 };

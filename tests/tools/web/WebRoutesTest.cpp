@@ -69,8 +69,11 @@ TEST_F(WebRoutesTest, ServesWhatItHasAndRefusesTheRest) {
       {"POST", "/buttons/1", 404, "text/plain; charset=utf-8", ""},
       {"POST", "/buttons/10/up", 404, "text/plain; charset=utf-8", ""},
       {"DELETE", "/missing", 404, "text/plain; charset=utf-8", ""},
-      {"POST", "/", 405, "text/plain; charset=utf-8", "GET"},
-      {"HEAD", "/lcd.png", 405, "text/plain; charset=utf-8", "GET"},
+      {"HEAD", "/", 200, "text/html; charset=utf-8", ""},
+      {"HEAD", "/lcd.png", 200, "image/png", ""},
+      {"HEAD", "/missing", 404, "text/plain; charset=utf-8", ""},
+      {"POST", "/", 405, "text/plain; charset=utf-8", "GET, HEAD"},
+      {"HEAD", "/unplug", 405, "text/plain; charset=utf-8", "POST"},
       {"GET", "/unplug", 405, "text/plain; charset=utf-8", "POST"},
       {"GET", "/buttons/1/down", 405, "text/plain; charset=utf-8", "POST"},
       {"PUT", "/plug", 405, "text/plain; charset=utf-8", "POST"},
@@ -83,6 +86,11 @@ TEST_F(WebRoutesTest, ServesWhatItHasAndRefusesTheRest) {
     EXPECT_EQ(c.allow, HeaderOf(response, "Allow")) << what;
     EXPECT_EQ(std::string(c.path) == "/events", response.eventStream) << what;
   }
+  // The head of the live events, with nothing after it.
+  const WebResponse head = routes.Handle(Request("HEAD", "/events"));
+  EXPECT_EQ(200, head.status);
+  EXPECT_EQ("text/event-stream", head.contentType);
+  EXPECT_FALSE(head.eventStream);
   EXPECT_EQ("not found: nothing is served at /missing\n",
             routes.Handle(Request("GET", "/missing")).body);
 }

@@ -2,52 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
 
-#include "lcdsvc/SocketApi.h"
+#include "tests/tools/web/HttpClient.h"
 #include "tools/lcd-emulator/WebView.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kPatience = std::chrono::seconds(5);
-
-// A connection to the server that sends one request and reads what comes back.
-class HttpClient {
- public:
-  explicit HttpClient(uint16_t port) : socket_(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(0, connect(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address));
-  }
-  ~HttpClient() { CloseSocket(socket_); }
-
-  void Send(const std::string& method, const std::string& path, const std::string& host) {
-    const std::string request =
-        method + " " + path + " HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n";
-    EXPECT_EQ(static_cast<int>(request.size()),
-              SendBytes(socket_, request.data(), static_cast<int>(request.size())));
-  }
-
-  // Everything read until the text holds `until`, the server closes, or time runs out.
-  std::string ReadUntil(const std::string& until = "") {
-    const auto end = Clock::now() + kPatience;
-    while (Clock::now() < end && (until.empty() || received_.find(until) == std::string::npos)) {
-      pollfd entry{socket_, POLLIN, 0};
-      if (PollSockets(&entry, 1, 50) <= 0) continue;
-      char chunk[4096];
-      const int n = ReceiveBytes(socket_, chunk, sizeof chunk);
-      if (n <= 0) break;
-      received_.append(chunk, static_cast<size_t>(n));
-    }
-    return received_;
-  }
-
- private:
-  SocketHandle socket_;
-  std::string received_;
-};
 
 class WebViewTest : public testing::Test {
  protected:
@@ -115,6 +80,106 @@ TEST_F(WebViewTest, StreamsTheStateAsItChanges) {
   const auto start = Clock::now();
   view.Stop();
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+}
+
+// Waits a bounded time for condition; false when it never held.
+template <typename Condition>
+bool Eventually(Condition condition) {
+  const auto end = Clock::now() + kPatience;
+  while (!condition()) {
+    if (Clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+TEST_F(WebViewTest, HeadAnswersWhatGetWouldWithoutTheBody) {
+  for (const char* path : {"/", "/lcd.png", "/events"}) {
+    const std::string answer = Exchange("HEAD", path, host);
+    EXPECT_EQ(0u, answer.find("HTTP/1.1 200 OK\r\n")) << path << answer;
+    EXPECT_EQ(answer.size(), answer.find("\r\n\r\n") + 4) << path << ": a body came";
+  }
+  EXPECT_EQ(0u, view.EventStreams());
+}
+
+TEST_F(WebViewTest, RefusesEventStreamsOverTheLimitAndStillServesPages) {
+  std::vector<std::unique_ptr<HttpClient>> streams;
+  for (unsigned i = 0; i < WebView::kMaxEventStreams; ++i) {
+    streams.push_back(std::make_unique<HttpClient>(view.Port()));
+    streams.back()->Send("GET", "/events", host);
+    EXPECT_NE(std::string::npos, streams.back()->ReadUntil("event: state").find("event: state"));
+  }
+  EXPECT_EQ(WebView::kMaxEventStreams, view.EventStreams());
+  const std::string refused = Exchange("GET", "/events", host);
+  EXPECT_EQ(0u, refused.find("HTTP/1.1 503 Service Unavailable\r\n")) << refused;
+  EXPECT_NE(std::string::npos,
+            refused.find("16 pages already show this emulator live; close one and reload"));
+  EXPECT_EQ(0u, Exchange("GET", "/", host).find("HTTP/1.1 200 OK\r\n"));
+
+  // A page that closes frees its place at once, not at the next keep-alive.
+  streams.pop_back();
+  EXPECT_TRUE(Eventually([&] { return view.EventStreams() == WebView::kMaxEventStreams - 1; }))
+      << "the closed stream kept its place";
+  HttpClient again(view.Port());
+  again.Send("GET", "/events", host);
+  EXPECT_EQ(0u, again.ReadUntil("event: state").find("HTTP/1.1 200 OK\r\n"));
+}
+
+// A short limit, so that the test does not wait out the real one.
+class WebViewTimeoutTest : public testing::Test {
+ protected:
+  static constexpr auto kLimit = std::chrono::milliseconds(300);
+
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(view.Listen(0, error)) << error;
+    ASSERT_TRUE(view.Start(error)) << error;
+    host = "127.0.0.1:" + std::to_string(view.Port());
+  }
+
+  EmulatorCore core;
+  WebView view{core, kLimit};
+  std::string host;
+};
+
+TEST_F(WebViewTimeoutTest, ClosesARequestThatComesTooSlowly) {
+  const std::string lines[] = {"GET / HTTP/1.1\r\n", "Host: " + host + "\r\n", "X-A: 1\r\n",
+                               "X-B: 2\r\n", "X-C: 3\r\n", "X-D: 4\r\n"};
+  struct {
+    const char* what;
+    size_t linesSent;
+  } cases[] = {{"nothing at all", 0}, {"a header that trickles in", std::size(lines)}};
+  for (const auto& c : cases) {
+    HttpClient client(view.Port());
+    const auto start = Clock::now();
+    // One line every 100 ms: each one in time for an idle limit, the whole too late.
+    for (size_t i = 0; i < c.linesSent && !client.Closed(); ++i) {
+      client.Write(lines[i]);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(Eventually([&] { return client.Closed(); })) << c.what << ": never closed";
+    EXPECT_GE(Clock::now() - start, kLimit) << c.what;
+    EXPECT_EQ(0u, client.ReadUntil().find("HTTP/1.1 408 Request Timeout\r\n")) << c.what;
+  }
+}
+
+TEST_F(WebViewTimeoutTest, GivesEachRequestOnAConnectionItsOwnTime) {
+  HttpClient client(view.Port());
+  client.Write("GET / HTTP/1.1\r\nHost: " + host + "\r\n\r\n");
+  EXPECT_NE(std::string::npos, client.ReadUntil("</html>").find("200 OK"));
+  // Well past the limit of the first request, the second is answered while it comes in time.
+  std::this_thread::sleep_for(kLimit / 2);
+  client.Write("HEAD /lcd.png HTTP/1.1\r\nHost: " + host + "\r\n\r\n");
+  std::this_thread::sleep_for(kLimit / 2);
+  client.Write("HEAD /lcd.css HTTP/1.1\r\nHost: " + host + "\r\n\r\n");
+  EXPECT_NE(std::string::npos, client.ReadUntil("text/css").find("text/css"));
+  // An event stream is an answer that goes on: no limit while it does.
+  HttpClient events(view.Port());
+  events.Send("GET", "/events", host);
+  events.ReadUntil("event: state");
+  std::this_thread::sleep_for(kLimit * 2);
+  core.Unplug();
+  EXPECT_NE(std::string::npos, events.ReadUntil("\"plugged\":false").find("\"plugged\":false"));
 }
 
 TEST(WebView, SaysWhenItsPortIsTaken) {

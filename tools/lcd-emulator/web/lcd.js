@@ -135,14 +135,37 @@ save.addEventListener('click', () => {
 
 paint(() => false);
 
-const events = new EventSource('/events');
-events.addEventListener('frame', (event) => drawFrame(event.data));
-events.addEventListener('state', (event) => showState(JSON.parse(event.data)));
-events.addEventListener('open', () => {
-  link.textContent = 'live';
-  link.classList.add('live');
+// The browser retries a lost stream by itself, but gives up on a refusal (more live pages than
+// the emulator takes); then, and whenever the page comes back into view (a phone or laptop that
+// slept may hold a stream that is dead without knowing), the page connects anew.
+let events = null;
+let retry = null;
+
+function connect() {
+  clearTimeout(retry);
+  if (events) events.close();
+  events = new EventSource('/events');
+  events.addEventListener('frame', (event) => drawFrame(event.data));
+  events.addEventListener('state', (event) => showState(JSON.parse(event.data)));
+  events.addEventListener('open', () => {
+    link.textContent = 'live';
+    link.classList.add('live');
+  });
+  events.addEventListener('error', () => {
+    link.classList.remove('live');
+    if (events.readyState === EventSource.CLOSED) {
+      link.textContent = 'refused: too many pages open? retrying';
+      retry = setTimeout(connect, 5000);
+    } else {
+      link.textContent = 'emulator not reachable, retrying';
+    }
+  });
+}
+
+document.addEventListener('visibilitychange', () => {
+  if (document.visibilityState === 'visible') connect();
 });
-events.addEventListener('error', () => {
-  link.textContent = 'emulator not reachable, retrying';
-  link.classList.remove('live');
+window.addEventListener('pageshow', (event) => {
+  if (event.persisted) connect();
 });
+connect();
