@@ -61,15 +61,13 @@ std::vector<uint8_t> StoredZlib(const std::vector<uint8_t>& raw) {
 
 }  // namespace
 
-std::vector<uint8_t> EncodeDeviceBitmapPng(const DeviceBitmap& image, int scale) {
-  if (scale < 1) scale = 1;
-  const uint32_t width = kLcdWidth * scale, height = kLcdHeight * scale;
+std::vector<uint8_t> EncodeGreyPng(const std::vector<uint8_t>& grey, uint32_t width,
+                                   uint32_t height) {
   std::vector<uint8_t> raw;
   raw.reserve((width + 1) * height);
   for (uint32_t y = 0; y < height; ++y) {
     raw.push_back(0);  // filter type: none
-    const uint8_t* row = image.pixels + (y / scale) * kLcdWidth;
-    for (uint32_t x = 0; x < width; ++x) raw.push_back(IsLitPixel(row[x / scale]) ? 255 : 0);
+    raw.insert(raw.end(), grey.begin() + y * width, grey.begin() + (y + 1) * width);
   }
   std::vector<uint8_t> header;
   PutBigEndian(header, width);
@@ -82,10 +80,25 @@ std::vector<uint8_t> EncodeDeviceBitmapPng(const DeviceBitmap& image, int scale)
   return png;
 }
 
-bool WriteDeviceBitmapPng(const DeviceBitmap& image, const std::string& path, int scale) {
-  const std::vector<uint8_t> png = EncodeDeviceBitmapPng(image, scale);
+std::vector<uint8_t> EncodeDeviceBitmapPng(const DeviceBitmap& image, int scale) {
+  if (scale < 1) scale = 1;
+  const uint32_t width = kLcdWidth * scale, height = kLcdHeight * scale;
+  std::vector<uint8_t> grey;
+  grey.reserve(width * height);
+  for (uint32_t y = 0; y < height; ++y) {
+    const uint8_t* row = image.pixels + (y / scale) * kLcdWidth;
+    for (uint32_t x = 0; x < width; ++x) grey.push_back(IsLitPixel(row[x / scale]) ? 255 : 0);
+  }
+  return EncodeGreyPng(grey, width, height);
+}
+
+bool WritePngFile(const std::vector<uint8_t>& png, const std::string& path) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return false;
   const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
   return std::fclose(file) == 0 && written;
+}
+
+bool WriteDeviceBitmapPng(const DeviceBitmap& image, const std::string& path, int scale) {
+  return WritePngFile(EncodeDeviceBitmapPng(image, scale), path);
 }

@@ -7,8 +7,13 @@
 
 #include "lcdsvc/DeviceBitmap.h"
 
+// A greyscale picture's PNG file bytes; grey holds width × height bytes, top row first.
+std::vector<uint8_t> EncodeGreyPng(const std::vector<uint8_t>& grey, uint32_t width,
+                                   uint32_t height);
 // The PNG file's bytes; each LCD pixel becomes a square of scale × scale picture pixels.
 std::vector<uint8_t> EncodeDeviceBitmapPng(const DeviceBitmap& image, int scale = 1);
 
-// Writes the PNG to path; false when the file cannot be written.
+// Writes PNG bytes to path; false when the file cannot be written.
+bool WritePngFile(const std::vector<uint8_t>& png, const std::string& path);
+// Writes the frame's PNG to path; false when the file cannot be written.
 bool WriteDeviceBitmapPng(const DeviceBitmap& image, const std::string& path, int scale = 1);

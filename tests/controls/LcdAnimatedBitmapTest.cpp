@@ -1,8 +1,10 @@
+// The animated bitmap: its frames, their interval and the wrap of the strip and of the clock.
 #include <gtest/gtest.h>
 
 #include "controls/LcdAnimatedBitmap.h"
 #include "tests/support/DcState.h"
 #include "tests/support/LitPixels.h"
+#include "tests/support/ReferenceFrame.h"
 #include "tests/support/TestBitmaps.h"
 #include "tests/support/TestCanvas.h"
 #include "tests/support/TestClock.h"
@@ -189,6 +191,35 @@ TEST_F(LcdAnimatedBitmapTest, NewFrameWidthKeepsTheFrameInsideTheStrip) {
 TEST_F(LcdAnimatedBitmapTest, DrawingLeavesTheDeviceContextAsItWas) {
   UpdateAt(kStart + 300);
   EXPECT_TRUE(DrawKeepsDcState(animation, target.Canvas()));
+}
+
+// Frame k of a readable strip: a rim and a bar that moves two columns a frame.
+bool MovingBarLit(int x, int y) {
+  const int frame = x / kFrameWidth, column = x % kFrameWidth;
+  return y == 0 || y == kStripHeight - 1 || column == 0 || column == kFrameWidth - 1 ||
+         (column >= 2 + frame * 2 && column < 4 + frame * 2 && y > 2 && y < kStripHeight - 3);
+}
+
+// Seven frames in a row: frames 0 to 5, then frame 0 again; against its reference.
+TEST_F(LcdAnimatedBitmapTest, ItsFramesMatchTheirReferenceFrame) {
+  HBITMAP readable = MakeTestBitmap(kStripWidth, kStripHeight, MovingBarLit);
+  ASSERT_NE(readable, nullptr);
+  animation.SetBitmap(readable);
+  animation.SetFrameWidth(kFrameWidth);
+  target.Canvas().Clear();
+  for (int frame = 0; frame <= 6; ++frame) {
+    if (frame > 0) {
+      UpdateAt(kStart + 250 * frame);
+      // The draw after an update advances; it goes off the canvas so that the next one shows.
+      animation.SetOrigin(kLcdWidth, 0);
+      target.Draw(animation);
+    }
+    animation.SetOrigin(4 + 22 * frame, 13);
+    target.Draw(animation);
+  }
+  EXPECT_TRUE(MatchesReferenceFrame(target.Frame(), "tests/controls/frames/animated-bitmap-frames"));
+  animation.SetBitmap(strip);
+  DeleteObject(readable);
 }
 
 }  // namespace

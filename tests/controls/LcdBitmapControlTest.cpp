@@ -1,8 +1,10 @@
+// The bitmap control: what part of the bitmap it copies, where, and with which operation.
 #include <gtest/gtest.h>
 
 #include "controls/LcdBitmapControl.h"
 #include "tests/support/DcState.h"
 #include "tests/support/FramePattern.h"
+#include "tests/support/ReferenceFrame.h"
 #include "tests/support/TestBitmaps.h"
 #include "tests/support/TestCanvas.h"
 
@@ -91,6 +93,40 @@ TEST_F(LcdBitmapControlTest, DrawingLeavesTheDeviceContextAsItWas) {
   EXPECT_TRUE(DrawKeepsDcState(control, target.Canvas()));
   control.SetBitmap(nullptr);
   EXPECT_TRUE(DrawKeepsDcState(control, target.Canvas()));
+}
+
+// A picture to recognise: a rim, a diagonal and a filled disc.
+bool PictureLit(int x, int y) {
+  const int dx = x - 34, dy = y - 10;
+  return x == 0 || y == 0 || x == 47 || y == 19 || x == y * 2 || dx * dx + dy * dy <= 30;
+}
+
+// Plain, cut by a smaller rectangle, with a content offset, and with other raster operations on
+// black and on lit ground, against its reference.
+TEST_F(LcdBitmapControlTest, MatchesItsReferenceFrame) {
+  HBITMAP picture = MakeTestBitmap(48, 20, PictureLit);
+  ASSERT_NE(picture, nullptr);
+  const struct {
+    int x, y, width, height;
+    POINT offset;
+    DWORD operation;
+  } placed[] = {{2, 1, 48, 20, {0, 0}, SRCCOPY},     {56, 1, 30, 12, {0, 0}, SRCCOPY},
+                {100, 1, 48, 20, {6, 3}, SRCCOPY},   {2, 22, 48, 20, {0, 0}, NOTSRCCOPY},
+                {56, 22, 48, 20, {0, 0}, SRCINVERT}, {108, 22, 48, 20, {0, 0}, SRCAND}};
+  target.Canvas().Clear();
+  target.Canvas().FillRectangle(56, 22, kLcdWidth - 56, kLcdHeight - 22);
+  for (const auto& p : placed) {
+    LcdBitmapControl bitmap;
+    bitmap.Initialize();
+    bitmap.SetOrigin(p.x, p.y);
+    bitmap.SetSize(p.width, p.height);
+    bitmap.SetContentOffset(p.offset.x, p.offset.y);
+    bitmap.SetBitmap(picture);
+    bitmap.SetRasterOperation(p.operation);
+    target.Draw(bitmap);
+  }
+  EXPECT_TRUE(MatchesReferenceFrame(target.Frame(), "tests/controls/frames/bitmap"));
+  DeleteObject(picture);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// The icon control: its mask, its draw size and the cut at its edges.
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -6,7 +7,7 @@
 #include "controls/LcdIconControl.h"
 #include "tests/support/DcState.h"
 #include "tests/support/FramePattern.h"
-#include "tests/support/FramePng.h"
+#include "tests/support/ReferenceFrame.h"
 #include "tests/support/LitPixels.h"
 #include "tests/support/TestBitmaps.h"
 #include "tests/support/TestCanvas.h"
@@ -99,7 +100,7 @@ TEST_F(LcdIconControlTest, DrawingLeavesTheDeviceContextAsItWas) {
 
 // A small aircraft, white with a black rim that the mask keeps, drawn twice its size on black
 // and on white.
-TEST_F(LcdIconControlTest, Picture) {
+TEST_F(LcdIconControlTest, MatchesItsReferenceFrame) {
   static const char* const kAircraft[] = {
       ".......##.......", ".......##.......", ".......##.......", "......####......",
       ".....######.....", "...##########...", ".##############.", "################",
@@ -132,7 +133,7 @@ TEST_F(LcdIconControlTest, Picture) {
   const DeviceBitmap& image = target.Frame();
   EXPECT_TRUE(IsLitAt(image, 100, 5)) << "the transparent corner shows the white under it";
   EXPECT_FALSE(IsLitAt(image, 36, 5));
-  EXPECT_FALSE(WriteFramePng(image, "icon").empty());
+  EXPECT_TRUE(MatchesReferenceFrame(image, "tests/controls/frames/icon"));
   DestroyIcon(aircraft);
 }
 

@@ -1,6 +1,8 @@
+// The progress bar: its styles column by column, its range and position, its scaling.
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -8,9 +10,9 @@
 #include "controls/LcdGroup.h"
 #include "controls/LcdProgressBar.h"
 #include "tests/support/DcState.h"
-#include "tests/support/FramePng.h"
 #include "tests/support/FrameText.h"
 #include "tests/support/LitPixels.h"
+#include "tests/support/ReferenceFrame.h"
 #include "tests/support/TestCanvas.h"
 
 namespace {
@@ -230,25 +232,36 @@ TEST_F(LcdProgressBarTest, DrawingLeavesTheDeviceContextAsItWas) {
   }
 }
 
-// Pictures of the three styles, one above the other, for the documentation.
-TEST_F(LcdProgressBarTest, PictureOfEachStyle) {
-  LcdProgressBar filled, cursor, dotted;
-  LcdGroup page;
-  int y = 4;
-  for (auto [control, style, position] :
-       {std::tuple{&filled, LcdProgressStyle::Filled, 62.0f},
-        std::tuple{&cursor, LcdProgressStyle::Cursor, 35.0f},
-        std::tuple{&dotted, LcdProgressStyle::DottedCursor, 80.0f}}) {
-    control->Initialize();
-    control->SetOrigin(8, y);
-    control->SetSize(144, 5);
-    control->SetProgressStyle(static_cast<int>(style));
-    control->SetPos(position);
-    page.AddControl(control);
-    y += 14;
+// Each style, and a style the bar does not know (the frame only), at three positions and two
+// heights, against its reference.
+TEST_F(LcdProgressBarTest, EachStyleMatchesItsReferenceFrame) {
+  const struct {
+    int style;
+    const char* name;
+  } styles[] = {{static_cast<int>(LcdProgressStyle::Filled), "progress-bar-filled"},
+                {static_cast<int>(LcdProgressStyle::Cursor), "progress-bar-cursor"},
+                {static_cast<int>(LcdProgressStyle::DottedCursor), "progress-bar-dotted-cursor"},
+                {3, "progress-bar-unknown-style"}};
+  const struct {
+    int y, height;
+    float position;
+  } bars[] = {{2, 5, 0.0f}, {10, 5, 35.0f}, {18, 5, 100.0f}, {27, 13, 62.0f}};
+  for (const auto& style : styles) {
+    target.Canvas().Clear();
+    LcdProgressBar controls[std::size(bars)];
+    LcdGroup page;
+    for (size_t i = 0; i < std::size(bars); ++i) {
+      controls[i].Initialize();
+      controls[i].SetOrigin(8, bars[i].y);
+      controls[i].SetSize(144, bars[i].height);
+      controls[i].SetProgressStyle(style.style);
+      controls[i].SetPos(bars[i].position);
+      page.AddControl(&controls[i]);
+    }
+    page.OnDraw(target.Canvas());
+    EXPECT_TRUE(MatchesReferenceFrame(target.Frame(),
+                                      std::string("tests/controls/frames/") + style.name));
   }
-  page.OnDraw(target.Canvas());
-  EXPECT_FALSE(WriteFramePng(target.Frame(), "progress-bar-styles").empty());
 }
 
 }  // namespace

@@ -16,43 +16,15 @@
 #include "app/TelemetryReceiver.h"
 #include "tests/e2e/AppletProcess.h"
 #include "tests/e2e/EmulatorImage.h"
-#include "tests/e2e/FlightPageImage.h"
+#include "tests/app/pages/FlightPageCases.h"
 #include "tests/support/LitPixels.h"
+#include "tests/support/ReferenceFrame.h"
 #include "tools/telemetry-sender/DatagramWriter.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kPatience = std::chrono::seconds(10);
-
-TelemetryRecord Flight(float ias, float vvi, float asl, float agl, float hdg, float mch, float tki,
-                       float rpl, float rpr, float egl, float egr) {
-  TelemetryRecord r;
-  r.ias = ias;
-  r.vvi = vvi;
-  r.asl = asl;
-  r.agl = agl;
-  r.hdg = hdg;
-  r.mch = mch;
-  r.tki = tki;
-  r.rpl = rpl;
-  r.rpr = rpr;
-  r.egl = egl;
-  r.egr = egr;
-  std::strcpy(r.mod, "NAV");
-  std::strcpy(r.sub, "ROUTE");
-  std::strcpy(r.acs, "OFF");
-  return r;
-}
-
-const TelemetryRecord kCruise =
-    Flight(100, -5.5f, 1500, 1200, 1.57f, 0.85f, 2500, 8500.7f, 8450, 612.9f, -12);
-const Page0Texts kCruisePage0 = {L"360", L"-5", L"1200r", L"90", L"0.850", L"2500"};
-const Page1Texts kCruisePage1 = {L"8500", L"8450", L"612", L"-12"};
-
-const TelemetryRecord kClimb =
-    Flight(27.78f, 12.3f, 850, 850, -1.57f, 12.5f, 1999.9f, -12345, 123456, 0, 900);
-const Page0Texts kClimbPage0 = {L"100", L"12", L"850", L"-90", L"12.50", L"WARN"};
 
 // The number after "key=" in the emulator's line for the applet; -1 when there is none.
 int Counter(const std::string& applets, const std::string& key) {
@@ -127,22 +99,31 @@ class FlightlcdProcessTest : public testing::Test {
   ::testing::AssertionResult Pass(const TelemetryRecord& record) const {
     return Pass(WriteDatagram(record));
   }
-  ::testing::AssertionResult Shows(const DeviceBitmap& expected, const std::string& name) const {
+  // The emulator shows the committed reference frame of the page (see FlightPageCases.h).
+  ::testing::AssertionResult Shows(const std::string& page) const {
     DeviceBitmap image;
     if (!ReadShownImage(emulator, image)) return ::testing::AssertionFailure() << "no image";
-    return SameLitPixels(expected, image, "e2e-" + name);
+    return MatchesReferenceFrame(image, PageReference(page));
   }
-  // Sends the datagram again and again, as a simulator would, until the emulator shows expected.
-  ::testing::AssertionResult ShowsSoon(const DeviceBitmap& expected, const std::string& name,
+  // Waits a bounded time for the page to show, then checks it.
+  ::testing::AssertionResult ShowsWithin(const std::string& page) const {
+    WaitFor([&] {
+      DeviceBitmap image;
+      return ReadShownImage(emulator, image) && LooksLikeReferenceFrame(image, PageReference(page));
+    });
+    return Shows(page);
+  }
+  // Sends the datagram again and again, as a simulator would, until the emulator shows the page.
+  ::testing::AssertionResult ShowsSoon(const std::string& page,
                                        const TelemetryRecord& record) const {
     const std::string datagram = WriteDatagram(record);
     WaitFor([&] {
       sender.Send(datagram);
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
       DeviceBitmap image;
-      return ReadShownImage(emulator, image) && LitAlike(expected, image);
+      return ReadShownImage(emulator, image) && LooksLikeReferenceFrame(image, PageReference(page));
     });
-    return Shows(expected, name);
+    return Shows(page);
   }
 
   EmulatorProcess emulator;
@@ -152,7 +133,7 @@ class FlightlcdProcessTest : public testing::Test {
 
 TEST_F(FlightlcdProcessTest, BeforeAnyDatagramPageZeroShowsOnlyItsLabels) {
   StartApplet();
-  EXPECT_TRUE(Shows(DrawPage0({}), "labels"));
+  EXPECT_TRUE(Shows("page0-blank"));
   EXPECT_NE(std::string::npos,
             Applets().find("name=\"ZELQUA Mod by Tob_Wrenly\" priority=128 image=1 shown=1"))
       << Applets();
@@ -161,9 +142,9 @@ TEST_F(FlightlcdProcessTest, BeforeAnyDatagramPageZeroShowsOnlyItsLabels) {
 TEST_F(FlightlcdProcessTest, EachDatagramShowsItsValuesOnPageZero) {
   StartApplet();
   ASSERT_TRUE(Pass(kCruise));
-  EXPECT_TRUE(Shows(DrawPage0(kCruisePage0), "page0-cruise"));
+  EXPECT_TRUE(Shows("page0-cruise"));
   ASSERT_TRUE(Pass(kClimb));
-  EXPECT_TRUE(Shows(DrawPage0(kClimbPage0), "page0-climb"));
+  EXPECT_TRUE(Shows("page0-climb"));
 }
 
 TEST_F(FlightlcdProcessTest, ButtonOneShowsPageOneWithinTwoDatagramsAndButtonZeroShowsPageZero) {
@@ -171,20 +152,20 @@ TEST_F(FlightlcdProcessTest, ButtonOneShowsPageOneWithinTwoDatagramsAndButtonZer
   ASSERT_TRUE(Pass(kCruise));
   ASSERT_EQ("ok\n", Control("press 1"));
   ASSERT_TRUE(Pass(kCruise));  // this pass reads the button
-  EXPECT_TRUE(Shows(DrawPage0(kCruisePage0), "button1-read"));
+  EXPECT_TRUE(Shows("page0-cruise"));
   ASSERT_TRUE(Pass(kCruise));  // and this one switches
-  EXPECT_TRUE(Shows(DrawPage1({}), "button1-switched"));
+  EXPECT_TRUE(Shows("page1-blank"));
   ASSERT_TRUE(Pass(kCruise));
-  EXPECT_TRUE(Shows(DrawPage1(kCruisePage1), "page1-cruise"));
+  EXPECT_TRUE(Shows("page1-cruise"));
 
   ASSERT_EQ("ok\n", Control("release 1"));
   ASSERT_EQ("ok\n", Control("press 0"));
   ASSERT_TRUE(Pass(kCruise));
   ASSERT_TRUE(Pass(kCruise));
-  EXPECT_TRUE(Shows(DrawPage0(kCruisePage0), "button0-back"));
+  EXPECT_TRUE(Shows("page0-cruise"));
   ASSERT_EQ("ok\n", Control("release 0"));
   ASSERT_TRUE(Pass(kClimb));
-  EXPECT_TRUE(Shows(DrawPage0(kClimbPage0), "button0-released"));
+  EXPECT_TRUE(Shows("page0-climb"));
 }
 
 TEST_F(FlightlcdProcessTest, HoldingButtonsZeroAndOneEndsOnPageOne) {
@@ -193,15 +174,15 @@ TEST_F(FlightlcdProcessTest, HoldingButtonsZeroAndOneEndsOnPageOne) {
   ASSERT_EQ("ok\n", Control("press 0"));
   ASSERT_EQ("ok\n", Control("press 1"));
   for (int pass = 0; pass < 2; ++pass) ASSERT_TRUE(Pass(kCruise));
-  EXPECT_TRUE(Shows(DrawPage1({}), "both-switched"));
+  EXPECT_TRUE(Shows("page1-blank"));
   for (int pass = 0; pass < 3; ++pass) ASSERT_TRUE(Pass(kCruise));
-  EXPECT_TRUE(Shows(DrawPage1(kCruisePage1), "both-held"));
+  EXPECT_TRUE(Shows("page1-cruise"));
 }
 
 TEST_F(FlightlcdProcessTest, ReconnectsByItselfToARestartedEmulator) {
   StartApplet();
   ASSERT_TRUE(Pass(kCruise));
-  ASSERT_TRUE(Shows(DrawPage0(kCruisePage0), "before-restart"));
+  ASSERT_TRUE(Shows("page0-cruise"));
   emulator.Kill();
   // Datagrams while the service is away find the connection broken and nobody listening.
   for (int i = 0; i < 3; ++i) {
@@ -210,7 +191,7 @@ TEST_F(FlightlcdProcessTest, ReconnectsByItselfToARestartedEmulator) {
   }
   EXPECT_TRUE(applet.IsRunning());
   ASSERT_TRUE(emulator.Start());
-  EXPECT_TRUE(ShowsSoon(DrawPage0(kClimbPage0), "after-restart", kClimb));
+  EXPECT_TRUE(ShowsSoon("page0-climb", kClimb));
 }
 
 TEST_F(FlightlcdProcessTest, UnplugBlanksTheLcdAndPlugBringsTheImageBackOnTheSameConnection) {
@@ -222,7 +203,7 @@ TEST_F(FlightlcdProcessTest, UnplugBlanksTheLcdAndPlugBringsTheImageBackOnTheSam
   ASSERT_TRUE(ReadShownImage(emulator, image));
   EXPECT_EQ(0, CountLitPixels(image));
   ASSERT_EQ("ok\n", Control("plug"));
-  EXPECT_TRUE(ShowsSoon(DrawPage0(kClimbPage0), "after-plug", kClimb));
+  EXPECT_TRUE(ShowsSoon("page0-climb", kClimb));
   EXPECT_EQ(1, Counter(Applets(), "connects")) << Applets();
   EXPECT_EQ(2, Counter(Applets(), "opens")) << Applets();
 }
@@ -231,16 +212,11 @@ TEST_F(FlightlcdProcessTest, WithPort6060TakenItShowsTheZeroedRecordServesButton
   const UdpPortHolder holder(TelemetryReceiver::kPort);
   ASSERT_TRUE(holder.IsBound());
   StartApplet();
-  const Page0Texts zeroed = {L"0", L"0", L"0", L"0", L"0.000", L"WARN"};
-  DeviceBitmap image;
-  WaitFor([&] { return ReadShownImage(emulator, image) && LitAlike(DrawPage0(zeroed), image); });
-  EXPECT_TRUE(Shows(DrawPage0(zeroed), "port-taken"));
+  EXPECT_TRUE(ShowsWithin("page0-zeroed"));
 
   // With no datagram at all the soft buttons still switch pages.
   ASSERT_EQ("ok\n", Control("press 1"));
-  const DeviceBitmap page1 = DrawPage1({L"0", L"0", L"0", L"0"});
-  WaitFor([&] { return ReadShownImage(emulator, image) && LitAlike(page1, image); });
-  EXPECT_TRUE(Shows(page1, "port-taken-page1"));
+  EXPECT_TRUE(ShowsWithin("page1-zeroed"));
   ASSERT_EQ("ok\n", Control("release 1"));
 
   // Without the idle wait the loop spins: about half a CPU second per second here.
@@ -289,25 +265,22 @@ TEST_F(FlightlcdProcessTest, HostileDatagramsChangeNothingAndTheNextGoodOneShows
   for (const auto& hostile : kHostile) {
     ASSERT_TRUE(Pass(hostile.bytes)) << hostile.name;
     EXPECT_TRUE(applet.IsRunning()) << hostile.name;
-    EXPECT_TRUE(Shows(DrawPage0(kCruisePage0), "hostile-unchanged")) << hostile.name;
+    EXPECT_TRUE(Shows("page0-cruise")) << hostile.name;
   }
   ASSERT_TRUE(Pass(kClimb));
-  EXPECT_TRUE(Shows(DrawPage0(kClimbPage0), "hostile-next-good"));
+  EXPECT_TRUE(Shows("page0-climb"));
 }
 
 TEST_F(FlightlcdProcessTest, ANulEndsTheDatagramThere) {
   StartApplet();
   ASSERT_TRUE(Pass(kCruise));
-  TelemetryRecord lower = kCruise;
-  lower.asl = 700;
-  lower.agl = 700;
+  TelemetryRecord lower = kCruiseAt700;
   lower.ias = 50;
   std::string datagram = WriteDatagram(lower);
   datagram[datagram.find(";mbr=")] = '\0';
   ASSERT_TRUE(Pass(datagram));
-  Page0Texts expected = kCruisePage0;
-  expected.altitude = L"700";  // decoded before the NUL; the speed after it is not
-  EXPECT_TRUE(Shows(DrawPage0(expected), "nul-inside"));
+  // The altitude came before the NUL; the speed after it did not.
+  EXPECT_TRUE(Shows("page0-cruise-700"));
 }
 
 TEST_F(FlightlcdProcessTest, AFloodOfTenThousandDatagramsNeitherCrashesNorStallsIt) {
@@ -321,7 +294,7 @@ TEST_F(FlightlcdProcessTest, AFloodOfTenThousandDatagramsNeitherCrashesNorStalls
     for (char& c : bytes) c = static_cast<char>(random());
     sender.Send(bytes);
   }
-  EXPECT_TRUE(ShowsSoon(DrawPage0(kClimbPage0), "after-flood", kClimb));
+  EXPECT_TRUE(ShowsSoon("page0-climb", kClimb));
   EXPECT_TRUE(applet.IsRunning());
 }
 

@@ -1,10 +1,14 @@
+// The screen: its lifetime, its canvas and how it draws its groups of controls.
 #include "output/LcdScreen.h"
 
 #include <gtest/gtest.h>
 
+#include "controls/LcdProgressBar.h"
+
 #include "tests/support/DcState.h"
 #include "tests/support/FrameText.h"
 #include "tests/support/LitPixels.h"
+#include "tests/support/ReferenceFrame.h"
 #include "tests/support/TestClock.h"
 
 namespace {
@@ -173,6 +177,41 @@ TEST(LcdScreen, SoftButtonsDoNothingOnAPlainScreen) {
   screen.OnSoftButtonDown(1);
   screen.OnSoftButtonUp(8);
   EXPECT_EQ(screen.Draw(), 0);
+}
+
+// Groups in a screen: overlapping children in order, a nested group with a content offset, a
+// hidden group, and a bar over a block; against its reference.
+TEST(LcdScreen, GroupsMatchTheirReferenceFrame) {
+  LitBlock back, front, nestedBlock, hiddenBlock;
+  LcdProgressBar bar;
+  const struct {
+    LcdControl* control;
+    int x, y, width, height;
+  } placed[] = {{&back, 4, 4, 40, 20},          {&front, 24, 14, 40, 20},
+                {&nestedBlock, 80, 6, 30, 30}, {&hiddenBlock, 120, 4, 30, 30},
+                {&bar, 70, 30, 86, 9}};
+  for (const auto& p : placed) {
+    p.control->SetOrigin(p.x, p.y);
+    p.control->SetSize(p.width, p.height);
+  }
+  nestedBlock.SetContentOffset(8, 6);  // moves the picture and opens a dark strip
+  bar.Initialize();
+  bar.SetProgressStyle(static_cast<int>(LcdProgressStyle::Filled));
+  bar.SetPos(40);
+  LcdGroup overlap, nested, hidden;
+  overlap.AddControl(&back);
+  overlap.AddControl(&front);
+  nested.AddControl(&nestedBlock);
+  hidden.AddControl(&hiddenBlock);
+  hidden.SetVisible(FALSE);
+  LcdScreen screen;
+  ASSERT_EQ(screen.Initialize(), 0);
+  for (LcdControl* child : {static_cast<LcdControl*>(&overlap), static_cast<LcdControl*>(&nested),
+                            static_cast<LcdControl*>(&hidden), static_cast<LcdControl*>(&bar)}) {
+    screen.AddControl(child);
+  }
+  ASSERT_EQ(screen.Draw(), 0);
+  EXPECT_TRUE(MatchesReferenceFrame(*screen.GetDeviceBitmap(), "tests/output/frames/screen-groups"));
 }
 
 }  // namespace

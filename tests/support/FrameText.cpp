@@ -13,3 +13,30 @@ std::string FrameText(const DeviceBitmap& image) {
   }
   return text;
 }
+
+bool ReadFrameText(const std::string& text, DeviceBitmap& image) {
+  // Each cell is a space or a three-byte half or full block; its last byte says which.
+  image = DeviceBitmap{kDeviceBitmapFormat, {}};
+  size_t at = 0;
+  for (int y = 0; y < kLcdHeight; y += 2) {
+    for (int x = 0; x < kLcdWidth; ++x) {
+      int cell = 0;
+      if (text.compare(at, 1, " ") == 0) {
+        at += 1;
+      } else if (text.compare(at, 3, "\u2584") == 0) {
+        cell = 1, at += 3;
+      } else if (text.compare(at, 3, "\u2580") == 0) {
+        cell = 2, at += 3;
+      } else if (text.compare(at, 3, "\u2588") == 0) {
+        cell = 3, at += 3;
+      } else {
+        return false;
+      }
+      if (cell & 2) image.pixels[y * kLcdWidth + x] = 255;
+      if ((cell & 1) && y + 1 < kLcdHeight) image.pixels[(y + 1) * kLcdWidth + x] = 255;
+    }
+    if (text.compare(at, 1, "\n") != 0) return false;
+    ++at;
+  }
+  return at == text.size();
+}

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "output/LcdScreen.h"
-#include "tests/support/FramePng.h"
+#include "tests/support/ReferenceFrame.h"
 #include "tests/support/FrameText.h"
 #include "tests/support/LitPixels.h"
 #include "tests/support/TestCanvas.h"
@@ -89,7 +89,7 @@ TEST(LabelFont, NoGlyphIsCutByTheFacadeGeometry) {
   }
 }
 
-// Sheets of every text at every size, two columns of 80 pixels, for looking at.
+// Sheets of every text at every size, two columns of 80 pixels, against their references.
 TEST(LabelFont, PicturesOfEverySize) {
   for (const TextSize& size : {kSmall, kMedium, kLarge}) {
     const int rows = (kLcdHeight + 2) / (size.height + 2);
@@ -107,10 +107,10 @@ TEST(LabelFont, PicturesOfEverySize) {
         screen.AddControl(controls.back().get());
       }
       ASSERT_EQ(screen.Draw(), 0);
-      EXPECT_NE(WriteFramePng(*screen.GetDeviceBitmap(), "label-font-" +
-                                  std::to_string(size.points) + "pt-" +
-                                  std::to_string(first / perSheet)),
-                "");
+      EXPECT_TRUE(MatchesReferenceFrame(*screen.GetDeviceBitmap(),
+                                        "tests/text/frames/label-font-" +
+                                            std::to_string(size.points) + "pt-" +
+                                            std::to_string(first / perSheet)));
     }
   }
 }
@@ -132,7 +132,7 @@ TEST(LabelFont, PictureOfThePageWithFlightValues) {
     controls.back()->SetText(item.text);
   }
   ASSERT_EQ(screen.Draw(), 0);
-  EXPECT_NE(WriteFramePng(*screen.GetDeviceBitmap(), "page0-sample"), "");
+  EXPECT_TRUE(MatchesReferenceFrame(*screen.GetDeviceBitmap(), "tests/text/frames/page0-sample"));
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
+// The scrolling text: its delays, speed and directions, in exact steps of a test clock.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "tests/support/DcState.h"
-#include "tests/support/FramePng.h"
 #include "tests/support/FrameText.h"
 #include "tests/support/LitPixels.h"
+#include "tests/support/ReferenceFrame.h"
 #include "tests/support/TestCanvas.h"
 #include "tests/support/TestClock.h"
 #include "text/LcdScrollingText.h"
@@ -267,15 +269,34 @@ TEST_F(LcdScrollingTextTest, DrawingLeavesTheDeviceContextAsItWas) {
   EXPECT_TRUE(DrawKeepsDcState(text, target.Canvas()));
 }
 
-TEST_F(LcdScrollingTextTest, PictureMidScroll) {
+// The steps of a scroll, each against its reference frame; a frame just outside the box shows
+// where the text is cut.
+TEST_F(LcdScrollingTextTest, EachStepMatchesItsReferenceFrame) {
+  const auto reference = [&](const char* name) {
+    const RECT around = {kBoxX - 2, kBoxY - 2, kBoxX + kBoxWidth + 2, kBoxY + kBoxHeight + 2};
+    FrameRect(target.Dc(), &around, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    return MatchesReferenceFrame(target.Frame(), std::string("tests/text/frames/") + name);
+  };
   PassAt(kStart);
+  EXPECT_TRUE(reference("scrolling-start"));
   PassAt(kStart + 1001);
   PassAt(kStart + 1001 + 2000);
   ASSERT_EQ(OffsetX(), -40);
-  // A frame just outside the box shows where the text is cut.
+  EXPECT_TRUE(reference("scrolling-mid"));
+  PassAt(kStart + 1001 + 60000);
+  ASSERT_EQ(OffsetX(), -(text.GetSingleLineExtent().cx - kBoxWidth));
+  EXPECT_TRUE(reference("scrolling-end"));
+}
+
+TEST_F(LcdScrollingTextTest, VerticalStepMatchesItsReferenceFrame) {
+  text.SetScrollDirection(static_cast<int>(LcdScrollDirection::Vertical));
+  PassAt(kStart);
+  PassAt(kStart + 1001);
+  PassAt(kStart + 1001 + 500);
+  ASSERT_EQ(OffsetY(), -10);
   const RECT around = {kBoxX - 2, kBoxY - 2, kBoxX + kBoxWidth + 2, kBoxY + kBoxHeight + 2};
   FrameRect(target.Dc(), &around, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-  EXPECT_FALSE(WriteFramePng(target.Frame(), "scrolling-text").empty());
+  EXPECT_TRUE(MatchesReferenceFrame(target.Frame(), "tests/text/frames/scrolling-vertical-mid"));
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
+// The streaming text: its band of pieces, start delay, steps and restarts, in exact steps of a
+// test clock.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "tests/support/DcState.h"
-#include "tests/support/FramePng.h"
 #include "tests/support/FrameText.h"
 #include "tests/support/LitPixels.h"
+#include "tests/support/ReferenceFrame.h"
 #include "tests/support/TestCanvas.h"
 #include "tests/support/TestClock.h"
 #include "text/LcdStreamingText.h"
@@ -134,15 +136,6 @@ TEST_F(LcdStreamingTextTest, OnePixelWiderBecomesTextGapTextGapEndToEnd) {
   EXPECT_EQ(HeadX(), 3);
   ExpectEndToEnd();
   EXPECT_EQ(stream.GetPiece(1).GetContentOffset().x, 3 + width);
-}
-
-// The rebuild pass already shows the band laid out, not its pieces on top of each other.
-TEST_F(LcdStreamingTextTest, RebuildPassShowsTheTextFromTheLeft) {
-  Make(60);
-  const RECT bounds = LitBounds(target.Frame());
-  EXPECT_LE(bounds.left, kBoxX + 2);
-  EXPECT_GE(bounds.right, kBoxX + 60 - 6);
-  EXPECT_LE(bounds.right, kBoxX + 60);
 }
 
 TEST_F(LcdStreamingTextTest, WaitsTheStartDelayCountedFromTheRestart) {
@@ -336,17 +329,27 @@ TEST_F(LcdStreamingTextTest, DrawingLeavesTheDeviceContextAsItWas) {
   EXPECT_TRUE(DrawKeepsDcState(stream, target.Canvas())) << "streaming pass";
 }
 
-TEST_F(LcdStreamingTextTest, PictureMidRun) {
-  Make(120, L"Vitesse 250 kt, altitude 12500 ft, cap 270");
+// The steps of a run, each against its reference frame: the rebuild, the band mid-run and the
+// text coming round again after its gap. A frame just outside the box shows where the band is
+// cut.
+TEST_F(LcdStreamingTextTest, EachStepMatchesItsReferenceFrame) {
+  const wchar_t text[] = L"Vitesse 250 kt, altitude 12500 ft, cap 270";
+  const auto reference = [&](const char* name) {
+    const RECT around = {kBoxX - 2, kBoxY - 2, kBoxX + 120 + 2, kBoxY + kBoxHeight + 2};
+    FrameRect(target.Dc(), &around, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    return MatchesReferenceFrame(target.Frame(), std::string("tests/text/frames/") + name);
+  };
+  const int width = TextWidth(text);
+  Make(120, text);
+  EXPECT_TRUE(reference("streaming-rebuild"));
   PassAt(kStart + 2001);
   DWORD t = kStart + 2001;
   stream.SetStepSize(1);
   stream.SetSpeed(1000);
-  while (HeadX() > -stream.GetPiece(0).GetSingleLineExtent().cx + 40) PassAt(++t);
-  // A frame just outside the box shows where the band is cut.
-  const RECT around = {kBoxX - 2, kBoxY - 2, kBoxX + 120 + 2, kBoxY + kBoxHeight + 2};
-  FrameRect(target.Dc(), &around, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-  EXPECT_FALSE(WriteFramePng(target.Frame(), "streaming-text").empty());
+  while (HeadX() > -width + 40) PassAt(++t);
+  EXPECT_TRUE(reference("streaming-mid-run"));
+  while (stream.GetPiece(0).GetText() == std::wstring(text)) PassAt(++t);
+  EXPECT_TRUE(reference("streaming-round-again"));
 }
 
 }  // namespace

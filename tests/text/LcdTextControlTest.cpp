@@ -1,12 +1,15 @@
+// The text control: its font, measuring, alignment and the way it draws in its box.
 #include "text/LcdTextControl.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/DcState.h"
 #include "tests/support/FrameText.h"
 #include "tests/support/LitPixels.h"
+#include "tests/support/ReferenceFrame.h"
 #include "tests/support/TestCanvas.h"
 
 namespace {
@@ -230,32 +233,73 @@ TEST(LcdTextControl, HiddenControlMeasuresAndFillsButDrawsNoText) {
   EXPECT_EQ(CountLitPixels(target.Frame(), RECT{0, 0, 80, 12}), 0);
 }
 
-TEST(LcdTextControl, DrawsWhiteTextInsideItsBox) {
-  TestCanvas target;
-  LcdTextControl control;
-  Prepare(control, 30, 10, 80, 12, L"Altitude:");
-  target.Draw(control);
-  const DeviceBitmap& frame = target.Frame();
-  const RECT lit = LitBounds(frame);
-  EXPECT_GT(CountLitPixels(frame), 0);
-  EXPECT_GE(lit.left, 30) << FrameText(frame);
-  EXPECT_LE(lit.right, 110);
-  EXPECT_GE(lit.top, 10);
-  EXPECT_LE(lit.bottom, 22);
-}
+struct PlacedText {
+  RECT box;
+  const wchar_t* text;
+  UINT alignment = DT_LEFT;
+  BOOL wordWrap = FALSE;
+  POINT contentOffset = {0, 0};
+  int backgroundMode = TRANSPARENT;
+  BOOL inverted = FALSE;
+};
 
-TEST(LcdTextControl, AlignmentPlacesTheTextInTheContentBox) {
-  const struct { UINT alignment; LONG minLeft, maxRight; } cases[] = {
-      {DT_LEFT, 0, 30}, {DT_CENTER, 20, 60}, {DT_RIGHT, 50, 80}};
-  for (const auto& c : cases) {
+struct TextScene {
+  const char* name;
+  std::vector<PlacedText> texts;
+  bool framed;  // a frame just outside each box shows where it cuts
+  RECT lit;     // drawn lit before the texts
+};
+
+// Alignment, the cuts at each edge of the box, and the backgrounds, each against its reference.
+TEST(LcdTextControl, EachSceneMatchesItsReferenceFrame) {
+  const TextScene scenes[] = {
+      {"text-alignments",
+       {{{20, 1, 140, 13}, L"Cap: 270", DT_LEFT},
+        {{20, 15, 140, 27}, L"Cap: 270", DT_CENTER},
+        {{20, 29, 140, 41}, L"Cap: 270", DT_RIGHT}},
+       true,
+       {}},
+      {"text-clipping",
+       {{{3, 2, 63, 14}, L"Altitude 12500 ft"},
+        {{80, 2, 150, 26}, L"Vitesse 250 kt, altitude 12500 ft", DT_LEFT, TRUE},
+        {{3, 19, 63, 26}, L"Reservoir"},
+        {{3, 31, 63, 41}, L"Mach 0.850", DT_LEFT, FALSE, {-6, -2}},
+        {{80, 31, 150, 41}, L"Cap: 270", DT_RIGHT, FALSE, {5, 1}}},
+       true,
+       {}},
+      {"text-backgrounds",
+       {{{4, 1, 74, 13}, L"Plain"},
+        {{84, 1, 154, 13}, L"Transparent"},
+        {{4, 15, 74, 27}, L"Inverted", DT_LEFT, FALSE, {0, 0}, TRANSPARENT, TRUE},
+        {{84, 15, 154, 27}, L"Opaque", DT_LEFT, FALSE, {0, 0}, OPAQUE},
+        {{4, 29, 74, 41}, L"Opaque inverted", DT_LEFT, FALSE, {0, 0}, OPAQUE, TRUE},
+        {{84, 29, 154, 41}, L"Inverted", DT_LEFT, FALSE, {0, 0}, TRANSPARENT, TRUE}},
+       false,
+       {80, 0, kLcdWidth, kLcdHeight}},
+  };
+  for (const TextScene& scene : scenes) {
     TestCanvas target;
-    LcdTextControl control;
-    Prepare(control, 0, 0, 80, 12, L"Cap:");
-    control.SetAlignment(c.alignment);
-    target.Draw(control);
-    const RECT lit = LitBounds(target.Frame());
-    EXPECT_GE(lit.left, c.minLeft) << "alignment " << c.alignment;
-    EXPECT_LE(lit.right, c.maxRight) << "alignment " << c.alignment;
+    const RECT& lit = scene.lit;
+    if (lit.right > lit.left) {
+      target.Canvas().FillRectangle(lit.left, lit.top, lit.right - lit.left, lit.bottom - lit.top);
+    }
+    for (const PlacedText& t : scene.texts) {
+      LcdTextControl control;
+      Prepare(control, t.box.left, t.box.top, t.box.right - t.box.left, t.box.bottom - t.box.top,
+              t.text);
+      control.SetAlignment(t.alignment);
+      control.SetWordWrap(t.wordWrap);
+      control.SetContentOffset(t.contentOffset.x, t.contentOffset.y);
+      control.SetBackgroundMode(t.backgroundMode);
+      control.SetInverted(t.inverted);
+      target.Draw(control);
+      if (scene.framed) {
+        const RECT around = {t.box.left - 1, t.box.top - 1, t.box.right + 1, t.box.bottom + 1};
+        FrameRect(target.Dc(), &around, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+      }
+    }
+    EXPECT_TRUE(
+        MatchesReferenceFrame(target.Frame(), std::string("tests/text/frames/") + scene.name));
   }
 }
 

@@ -1,4 +1,5 @@
-// The applet's two pages over the scripted service: what a refresh changes and the page switch.
+// The applet's two pages over the scripted service: their pictures, what a refresh changes and
+// the page switch.
 #include "app/FlightPages.h"
 
 #include <gtest/gtest.h>
@@ -6,7 +7,9 @@
 #include <cstring>
 
 #include "lcdsvc/LcdScriptedService.h"
+#include "tests/app/pages/FlightPageCases.h"
 #include "tests/support/LitPixels.h"
+#include "tests/support/ReferenceFrame.h"
 #include "tests/support/TestClock.h"
 
 namespace {
@@ -49,6 +52,40 @@ int DifferencesOutside(const DeviceBitmap& a, const DeviceBitmap& b, const RECT&
       if (!inside && IsLitAt(a, x, y) != IsLitAt(b, x, y)) ++count;
     }
   return count;
+}
+
+struct PageCase {
+  const char* name;
+  const TelemetryRecord& record;
+};
+const PageCase kCases[] = {{"zeroed", kZeroed},
+                           {"cruise", kCruise},
+                           {"climb", kClimb},
+                           {"long", kLong},
+                           {"unshowable", kUnshowable}};
+
+TEST_F(FlightPagesTest, PageZeroMatchesItsReferenceBeforeAnyRefresh) {
+  EXPECT_TRUE(MatchesReferenceFrame(*service.LastBitmap(), PageReference("page0-blank")));
+}
+
+TEST_F(FlightPagesTest, PageZeroMatchesItsReferenceForEachCase) {
+  // Page 1 shows no altitude, so this case is page 0's only.
+  const PageCase level = {"cruise-700", kCruiseAt700};
+  for (const auto& c : kCases) {
+    EXPECT_TRUE(MatchesReferenceFrame(Pass(c.record), PageReference(std::string("page0-") + c.name)))
+        << c.name;
+  }
+  EXPECT_TRUE(MatchesReferenceFrame(Pass(level.record), PageReference("page0-cruise-700")));
+}
+
+TEST_F(FlightPagesTest, PageOneMatchesItsReferenceOnTheSwitchAndForEachCase) {
+  Pass(kZeroed, kSoftButton1);
+  // The pass that switches refreshes page 0 first, so page 1 shows without values.
+  EXPECT_TRUE(MatchesReferenceFrame(Pass(kZeroed), PageReference("page1-blank")));
+  for (const auto& c : kCases) {
+    EXPECT_TRUE(MatchesReferenceFrame(Pass(c.record), PageReference(std::string("page1-") + c.name)))
+        << c.name;
+  }
 }
 
 TEST_F(FlightPagesTest, ANewSpeedChangesOnlyTheSpeedsBox) {
