@@ -60,4 +60,20 @@ TEST(Utf8, Validity) {
   }
 }
 
+// The length given is the end: a character it cuts is refused even when the bytes after it in
+// memory would complete it.
+TEST(Utf8, CharacterCutByTheLengthIsRefused) {
+  const std::string characters[] = {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"};
+  for (const std::string& character : characters) {
+    const std::string buffer = "name " + character + "tail";
+    const size_t start = 5;
+    ASSERT_TRUE(IsValidUtf8(buffer.data(), buffer.size()));
+    for (size_t cut = 1; cut < character.size(); ++cut) {
+      EXPECT_FALSE(IsValidUtf8(buffer.data(), start + cut))
+          << testing::PrintToString(character) << " cut after " << cut << " of its bytes";
+    }
+    EXPECT_TRUE(IsValidUtf8(buffer.data(), start + character.size()));
+  }
+}
+
 }  // namespace

@@ -32,6 +32,18 @@ TEST(EmulatorCore, HighestPriorityIsShown) {
   EXPECT_EQ(b.id, core.State().shown);
 }
 
+TEST(EmulatorCore, AnAppletAloneThatSendsPriorityZeroLeavesTheLcdBlank) {
+  EmulatorCore core;
+  TestApplet a(core, "a");
+  ASSERT_EQ(kLcdSuccess, a.Send(128, 255));
+  ASSERT_EQ(255, core.ShownImage().pixels[0]);
+  ASSERT_EQ(kLcdSuccess, a.Send(0, 255));
+  EXPECT_EQ(-1, core.State().shown);
+  const DeviceBitmap shown = core.ShownImage();
+  EXPECT_EQ(kDeviceBitmapFormat, shown.format);
+  for (uint8_t pixel : shown.pixels) ASSERT_EQ(0, pixel) << "not the last image";
+}
+
 TEST(EmulatorCore, AmongEqualsLatestForegroundElseFirstToConnect) {
   EmulatorCore core;
   TestApplet a(core, "a");

@@ -42,6 +42,35 @@ TEST(EmulatorOptions, ParsesTheWebView) {
   }
 }
 
+// The top of every range is accepted, and one more is refused.
+TEST(EmulatorOptions, EveryRangeAcceptsItsTopValue) {
+  const struct {
+    std::vector<std::string> args;
+    bool accepted;
+  } cases[] = {
+      {{"--port", "65535", "--control-port", "65534"}, true},
+      {{"--control-port", "65535"}, true},
+      {{"--web-port", "65535"}, true},
+      {{"--lifetime", "31536000"}, true},  // a year
+      {{"--control-port", "65536"}, false},
+      {{"--lifetime", "31536001"}, false},
+  };
+  for (const auto& c : cases) {
+    EmulatorOptions o;
+    std::string error;
+    EXPECT_EQ(c.accepted, ParseEmulatorOptions(c.args, o, error))
+        << testing::PrintToString(c.args) << ": " << error;
+  }
+  EmulatorOptions o;
+  std::string error;
+  ASSERT_TRUE(ParseEmulatorOptions({"--port", "65535", "--control-port", "0", "--web-port",
+                                    "65535", "--lifetime", "31536000"},
+                                   o, error));
+  EXPECT_EQ(65535, o.port);
+  EXPECT_EQ(65535, o.webPort);
+  EXPECT_EQ(31536000, o.lifetimeSeconds);
+}
+
 TEST(EmulatorOptions, RefusesWhatItDoesNotKnow) {
   const std::vector<std::vector<std::string>> cases = {
       {"--port"},        {"--port", "65536"}, {"--port", "-1"}, {"--port", "x"},

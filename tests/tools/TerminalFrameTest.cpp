@@ -74,4 +74,27 @@ TEST(TerminalFrame, StatusLinesNameTheAppletsAndFitEightyColumns) {
   }
 }
 
+// A line longer than the terminal is cut to exactly 80 columns, its ellipsis the 80th; one that
+// fits is left whole.
+TEST(TerminalFrame, LongLinesAreCutToExactlyEightyColumns) {
+  const std::string ellipsis = "\xE2\x80\xA6";
+  std::string accents;
+  for (int i = 0; i < 100; ++i) accents += "\xC3\xA9";
+  const struct {
+    std::string note;
+    std::string shown;
+  } cases[] = {
+      {std::string(80, 'n'), std::string(80, 'n')},
+      {std::string(81, 'n'), std::string(79, 'n') + ellipsis},
+      {std::string(300, 'n'), std::string(79, 'n') + ellipsis},
+      {accents, accents.substr(0, 79 * 2) + ellipsis},
+  };
+  for (const auto& c : cases) {
+    const std::vector<std::string> lines =
+        RenderTerminalFrame(EmulatorState{}, DeviceBitmap{}, TerminalFrameInfo{6061, 6062, c.note});
+    EXPECT_EQ(c.shown, lines.back());
+    EXPECT_EQ(80u, Columns(lines.back()));
+  }
+}
+
 }  // namespace
