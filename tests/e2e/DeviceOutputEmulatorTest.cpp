@@ -156,4 +156,34 @@ TEST_F(DeviceOutputEmulatorTest, ButtonsPressedAtTheEmulatorArriveAsDownAndUp) {
   EXPECT_EQ("", screen.log) << "no change, no event";
 }
 
+// Pressed, unplugged, released while unplugged, plugged: the release is not lost.
+TEST_F(DeviceOutputEmulatorTest, AButtonHeldThroughAnUnplugIsReleased) {
+  Cycle();
+  ASSERT_TRUE(output.IsOpened()) << Applets();
+  ASSERT_EQ("ok\n", emulator.Control("press 0"));
+  Cycle();
+  ASSERT_EQ("down 1;", screen.log);
+  ASSERT_EQ("ok\n", emulator.Control("unplug"));
+  Cycle();
+  EXPECT_FALSE(output.IsOpened());
+  EXPECT_EQ("down 1;up 1;", screen.log) << "released when the device went";
+  ASSERT_EQ("ok\n", emulator.Control("release 0"));
+  ASSERT_EQ("ok\n", emulator.Control("plug"));
+  Cycle();
+  Cycle();
+  EXPECT_TRUE(output.IsOpened()) << Applets();
+  EXPECT_EQ("down 1;up 1;", screen.log);
+}
+
+TEST_F(DeviceOutputEmulatorTest, PriorityZeroOfTheOnlyAppletLeavesTheLcdBlank) {
+  ASSERT_TRUE(CycleUntilShown()) << Applets();
+  output.SetScreenPriority(0);
+  DeviceBitmap image;
+  ASSERT_TRUE(ReadShownImage(emulator, image));
+  EXPECT_EQ(0, CountLitPixels(image)) << "the last image must not stay";
+  Cycle();
+  ASSERT_TRUE(ReadShownImage(emulator, image));
+  EXPECT_EQ(0, CountLitPixels(image));
+}
+
 }  // namespace

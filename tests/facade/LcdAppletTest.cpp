@@ -51,6 +51,23 @@ TEST_F(LcdAppletTest, FirstUpdateConnectsUnderTheDisplayNameAndShowsPageZero) {
   EXPECT_EQ(128u, service.LastCall(Call::kUpdateBitmap)->priority);
 }
 
+// Persistent and autostart each reach their own field of the connect context.
+TEST_F(LcdAppletTest, PersistentAndAutostartReachTheirOwnFields) {
+  const struct { BOOL autostart, persistent; } cases[] = {{1, 0}, {0, 1}, {1, 1}, {0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "autostart " << c.autostart << ", persistent "
+                                    << c.persistent);
+    service.ClearCalls();
+    LcdApplet a;
+    ASSERT_EQ(S_OK, a.Initialize(L"flags", c.autostart, c.persistent, nullptr, 160, 43));
+    a.Update();
+    const auto* connect = service.LastCall(Call::kConnect);
+    ASSERT_NE(nullptr, connect);
+    EXPECT_EQ(c.autostart, connect->autostart);
+    EXPECT_EQ(c.persistent, connect->persistent);
+  }
+}
+
 TEST_F(LcdAppletTest, SecondInitializeFails) {
   ASSERT_EQ(S_OK, Initialize(applet));
   EXPECT_EQ(E_FAIL, Initialize(applet));

@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <vector>
+
 #include "controls/LcdBitmapControl.h"
 #include "controls/LcdProgressBar.h"
 #include "facade/LcdApplet.h"
 #include "tests/support/TestBitmaps.h"
+#include "tests/support/TestCanvas.h"
+#include "tests/support/TestClock.h"
 #include "text/LcdStreamingText.h"
 #include "text/LcdTextControl.h"
 
@@ -161,6 +166,107 @@ TEST_F(LcdPageTest, BitmapNeedsABitmapControlAndTakesTheBitmapsSize) {
   EXPECT_EQ(24, ControlOf<LcdControl>(control).GetWidth());
   EXPECT_EQ(10, ControlOf<LcdControl>(control).GetHeight());
   DeleteObject(bitmap);
+}
+
+// The facade's style numbers: 0 the cursor, 1 the filled bar, 2 the dotted cursor, any other
+// the filled bar. Each facade bar draws as a bar made directly in the mapped style.
+TEST_F(LcdPageTest, ProgressBarStyleNumbersMapOntoTheStyles) {
+  const struct {
+    int argument;
+    LcdProgressStyle style;
+  } cases[] = {
+      {0, LcdProgressStyle::Cursor},  {1, LcdProgressStyle::Filled},
+      {2, LcdProgressStyle::DottedCursor}, {3, LcdProgressStyle::Filled},
+      {-1, LcdProgressStyle::Filled}, {99, LcdProgressStyle::Filled},
+  };
+  auto drawn = [](LcdProgressBar& bar) {
+    TestCanvas target;
+    target.Draw(bar);
+    return std::vector<uint8_t>(std::begin(target.Frame().pixels), std::end(target.Frame().pixels));
+  };
+  std::vector<std::vector<uint8_t>> styles;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "style argument " << c.argument);
+    LcdPage fresh(&owner, 160, 43);
+    fresh.Initialize();
+    const LcdControlHandle handle = fresh.AddProgressBar(c.argument);
+    ASSERT_EQ(S_OK, fresh.SetProgressPos(handle, 40.0f));
+    LcdProgressBar expected;
+    expected.Initialize();
+    expected.SetSize(160, 5);
+    expected.SetPos(40.0f);
+    expected.SetProgressStyle(static_cast<int>(c.style));
+    const auto picture = drawn(*static_cast<LcdProgressBar*>(fresh.FindControl(handle)));
+    EXPECT_EQ(drawn(expected), picture);
+    if (c.argument >= 0 && c.argument <= 2) styles.push_back(picture);
+  }
+  ASSERT_EQ(3u, styles.size());
+  EXPECT_NE(styles[0], styles[1]);
+  EXPECT_NE(styles[1], styles[2]);
+  EXPECT_NE(styles[0], styles[2]);
+}
+
+// A streaming text made by the facade: a gap of seven blanks between repetitions, still for
+// 2000 ms after a restart, then 7 pixels a second in jumps of 7.
+TEST_F(LcdPageTest, StreamingTextHasTheFacadeGapSpeedStepAndStartDelay) {
+  TestClock clock(20000);
+  const LcdControlHandle handle = page.AddTextControl(0, 0, 0, 40);
+  ASSERT_EQ(S_OK, page.SetText(handle, L"Reservoir 4200 kg, moteur gauche"));
+  auto& stream = ControlOf<LcdStreamingText>(handle);
+  EXPECT_EQ(kLcdStreamingText, stream.GetControlType());
+  auto pass = [&](DWORD tick) {
+    clock.Set(tick);
+    stream.OnUpdate(tick);
+    TestCanvas target;
+    target.Draw(stream);
+  };
+  pass(20000);  // the rebuild
+  ASSERT_EQ(4u, stream.GetPieceCount());
+  EXPECT_STREQ(L"       ", stream.GetPiece(1).GetText());
+  EXPECT_STREQ(L"       ", stream.GetPiece(3).GetText());
+  pass(22000);
+  EXPECT_EQ(0, stream.GetPiece(0).GetContentOffset().x) << "still for 2000 ms";
+  pass(22001);  // streaming begins
+  pass(22001 + 999);
+  EXPECT_EQ(0, stream.GetPiece(0).GetContentOffset().x) << "6.993 pixels are not yet a jump";
+  pass(22001 + 999 + 2);
+  EXPECT_EQ(-7, stream.GetPiece(0).GetContentOffset().x);
+  pass(22001 + 1001 + 990);
+  EXPECT_EQ(-7, stream.GetPiece(0).GetContentOffset().x);
+  pass(22001 + 1001 + 1001);
+  EXPECT_EQ(-14, stream.GetPiece(0).GetContentOffset().x);
+}
+
+TEST_F(LcdPageTest, IconControlIsTypeTwoAtTheGivenSize) {
+  HICON icon = LoadIcon(nullptr, IDI_APPLICATION);
+  auto& control = ControlOf<LcdControl>(page.AddIconControl(icon, 24, 20));
+  EXPECT_EQ(kLcdIcon, control.GetControlType());
+  EXPECT_EQ(24, control.GetWidth());
+  EXPECT_EQ(20, control.GetHeight());
+  EXPECT_EQ(0, control.GetOrigin().x);
+  EXPECT_EQ(0, control.GetOrigin().y);
+}
+
+// Word wrap is on for every static text of more than one line, two included, in every size.
+TEST_F(LcdPageTest, EveryTextOfMoreThanOneLineWrapsItsWords) {
+  const wchar_t kText[] = L"one two three four five six seven eight nine ten";
+  for (const int size : {0, 1, 2, 9}) {
+    for (const int lines : {1, 2, 3, 5}) {
+      SCOPED_TRACE(testing::Message() << "size " << size << ", " << lines << " lines");
+      LcdPage fresh(&owner, 160, 43);
+      fresh.Initialize();
+      const LcdControlHandle handle = fresh.AddTextControl(1, size, 0, 60, lines);
+      fresh.SetText(handle, kText);
+      fresh.SetExpiration(LcdScreen::kNeverExpires);
+      fresh.Draw();
+      auto& text = *static_cast<LcdTextControl*>(fresh.FindControl(handle));
+      if (lines > 1) {
+        EXPECT_LE(text.GetSingleLineExtent().cx, 60) << "broken into lines of the width";
+      } else {
+        EXPECT_GT(text.GetSingleLineExtent().cx, 60) << "one line, wider than the control";
+      }
+    }
+  }
 }
 
 TEST_F(LcdPageTest, SoftButtonEventsReachTheOwner) {

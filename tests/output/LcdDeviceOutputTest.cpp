@@ -360,6 +360,50 @@ TEST_F(LcdDeviceOutputTest, ShutdownReportsHeldButtonsReleased) {
   EXPECT_EQ(std::vector<std::string>{"up 2"}, screen.events);
 }
 
+TEST_F(LcdDeviceOutputTest, FailedConnectIsTriedAgainOnTheNextUpdate) {
+  ASSERT_EQ(S_OK, output.Initialize(nullptr));
+  service.QueueStatus(Call::kConnect, kLcdConnectionRefused);
+  output.Update(clock.Now());
+  EXPECT_FALSE(output.IsOpened());
+  EXPECT_EQ(0, service.CountCalls(Call::kEnumerate)) << "nothing past the failed connect";
+  output.Update(clock.Now());
+  EXPECT_EQ(2, service.CountCalls(Call::kConnect));
+  EXPECT_TRUE(output.IsOpened()) << service.Transcript();
+}
+
+TEST_F(LcdDeviceOutputTest, FailedOpenKeepsTheConnection) {
+  ASSERT_EQ(S_OK, output.Initialize(nullptr));
+  service.QueueStatus(Call::kOpen, kLcdTooManyHandles);
+  output.Update(clock.Now());
+  EXPECT_FALSE(output.IsOpened());
+  EXPECT_EQ(0, service.CountCalls(Call::kDisconnect));
+  EXPECT_EQ(1, service.OpenConnectionCount());
+  output.Update(clock.Now());
+  EXPECT_EQ(1, service.CountCalls(Call::kConnect)) << service.Transcript();
+  EXPECT_EQ(2, service.CountCalls(Call::kOpen));
+  EXPECT_TRUE(output.IsOpened());
+}
+
+TEST_F(LcdDeviceOutputTest, ShutdownClosesTheDeviceAndTheConnection) {
+  Open();
+  output.Shutdown();
+  EXPECT_FALSE(output.IsOpened());
+  EXPECT_EQ(1, service.CountCalls(Call::kClose)) << service.Transcript();
+  EXPECT_EQ(1, service.CountCalls(Call::kDisconnect));
+  EXPECT_EQ(0, service.OpenDeviceCount());
+  EXPECT_EQ(0, service.OpenConnectionCount());
+  EXPECT_EQ(1, service.CountCalls(Call::kDeInit));
+}
+
+TEST_F(LcdDeviceOutputTest, ForegroundRequestWhileADeviceIsOpenReachesTheServiceAtOnce) {
+  Open();
+  output.SetAsForeground(1);
+  ASSERT_EQ(1u, service.Calls().size()) << service.Transcript();
+  EXPECT_EQ(Call::kSetAsForeground, service.Calls()[0].call);
+  EXPECT_EQ(1u, service.Calls()[0].foreground);
+  EXPECT_TRUE(service.IsDeviceOpen(service.Calls()[0].device));
+}
+
 TEST_F(LcdDeviceOutputTest, EveryOpenSendsTheStoredForegroundFlag) {
   output.SetAsForeground(1);
   EXPECT_EQ(0, service.CountCalls(Call::kSetAsForeground)) << "stored until a device opens";

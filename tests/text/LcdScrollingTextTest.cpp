@@ -232,6 +232,22 @@ TEST_F(LcdScrollingTextTest, ExtraDrawWithoutUpdateDoesNotMoveAgain) {
   EXPECT_EQ(OffsetX(), -10);
 }
 
+// Scrolling starts on the first pass whose elapsed time is strictly greater than the start
+// delay; the pass at exactly the delay still waits.
+TEST_F(LcdScrollingTextTest, StartsOnlyAfterMoreThanTheStartDelay) {
+  for (const DWORD delay : {DWORD{0}, DWORD{1000}, DWORD{4321}}) {
+    SCOPED_TRACE(testing::Message() << "start delay " << delay);
+    clock.Set(kStart);
+    text.SetStartDelay(delay);
+    text.ResetUpdate();
+    PassAt(kStart + delay);
+    PassAt(kStart + delay + 1000);
+    EXPECT_EQ(OffsetX(), 0) << "the pass at the delay itself must not start the scroll";
+    PassAt(kStart + delay + 2000);
+    EXPECT_EQ(OffsetX(), -20) << "moving for one second since the pass that started it";
+  }
+}
+
 TEST_F(LcdScrollingTextTest, ElapsedTimeSurvivesTheWrapOfTheTickCounter) {
   clock.Set(0xFFFFFE00);
   text.ResetUpdate();

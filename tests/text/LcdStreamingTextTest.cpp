@@ -153,6 +153,25 @@ TEST_F(LcdStreamingTextTest, WaitsTheStartDelayCountedFromTheRestart) {
   EXPECT_EQ(HeadX(), -7);
 }
 
+// Streaming starts on the first pass whose elapsed time is strictly greater than the start delay.
+TEST_F(LcdStreamingTextTest, StartsOnlyAfterMoreThanTheStartDelay) {
+  Make(60);
+  stream.SetSpeed(100);
+  stream.SetStepSize(1);
+  for (const DWORD delay : {DWORD{0}, DWORD{2000}, DWORD{3333}}) {
+    SCOPED_TRACE(testing::Message() << "start delay " << delay);
+    stream.SetStartDelay(delay);
+    clock.Set(kStart);
+    stream.ResetUpdate();
+    PassAt(kStart);  // the rebuild pass
+    PassAt(kStart + delay);
+    PassAt(kStart + delay + 100);
+    EXPECT_EQ(HeadX(), 0) << "the pass at the delay itself must not start the band";
+    PassAt(kStart + delay + 200);
+    EXPECT_EQ(HeadX(), -10) << "100 pixels a second for the 100 ms since it started";
+  }
+}
+
 // Ten steps of 0.7 pixel stay just under 7 in single precision: the first jump comes on the
 // eleventh pass, and with the remainder of about 0.7 the later ones every tenth.
 TEST_F(LcdStreamingTextTest, JumpsSevenPixelsOnTheEleventhPassThenEveryTenth) {
