@@ -72,6 +72,10 @@ static_assert(sizeof(LcdOpenContext) == 20, "the 32-bit service expects 20 bytes
 // service may answer kLcdTimeout once, then kLcdBrokenConnection on that connection, and
 // kLcdBrokenConnection whenever the service closed or garbled the link.
 
+// Plain C names, so that the DLL form exports them as they stand and any applet can look them
+// up by name.
+extern "C" {
+
 // Starts the library; nested calls are counted and each needs its LcdSvcDeInit. Succeeds when
 // sockets start (else their error number) and LCDSVC_ADDRESS, if set, is "127.x.y.z:port" (else
 // kLcdBadAddress); the service need not be up.
@@ -97,3 +101,5 @@ uint32_t LcdSvcReadSoftButtons(int32_t device, uint32_t* buttons);
 uint32_t LcdSvcUpdateBitmap(int32_t device, const DeviceBitmap* bitmap, uint32_t priority);
 // A non-zero flag asks to be shown among applets of equal priority; 0 withdraws the request.
 uint32_t LcdSvcSetAsForeground(int32_t device, uint32_t foreground);
+
+}  // extern "C"
