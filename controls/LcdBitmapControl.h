@@ -11,6 +11,7 @@ class LcdBitmapControl : public LcdControl {
 
   // The bitmap stays the caller's; null draws nothing.
   void SetBitmap(HBITMAP bitmap);
+  // The BitBlt operation (SRCCOPY at first), passed on unchecked.
   void SetRasterOperation(DWORD rasterOperation);
 
  protected:

@@ -23,7 +23,9 @@ class LcdControl {
   // The order of these declarations is the order of the table of virtual functions that
   // subclasses extend; keep it.
   virtual ~LcdControl() = default;
+  // Acquires what the control draws with: 0, or a negative status. The base holds nothing.
   virtual int Initialize();
+  // Releases what Initialize acquired; safe to call again and before Initialize.
   virtual void Shutdown();
   // The (x, y) and (cx, cy) forms pass on to the POINT and SIZE forms, so an override of
   // those sees every positioning and sizing.
@@ -39,7 +41,9 @@ class LcdControl {
   // Kept as given, not reduced to 0 or 1.
   virtual void SetVisible(BOOL visible);
   virtual BOOL IsVisible();
+  // Controls that honour it (text) invert their content rectangle after drawing.
   virtual void SetInverted(BOOL inverted);
+  // Back to the start of time-based behaviour (a scroll, an animation); the base has none.
   virtual void ResetUpdate();
   virtual void SetContentOffset(int x, int y);
   virtual void SetContentOffset(const POINT& offset);
@@ -55,6 +59,7 @@ class LcdControl {
   // Draws with the control's top-left at (0, 0) of the viewport the group set up, and leaves
   // the device context as it found it.
   virtual void OnDraw(LcdCanvas& canvas) = 0;
+  // Once a pass, before drawing, with the pass's tick; the base ignores it.
   virtual void OnUpdate(DWORD tick);
 
  protected:

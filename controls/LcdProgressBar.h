@@ -19,9 +19,11 @@ class LcdProgressBar : public LcdControl {
   LcdProgressBar();
   ~LcdProgressBar() override;
 
+  // Makes the dotted pen the bar owns (deleted with it); 0.
   int Initialize() override;
   void OnDraw(LcdCanvas& canvas) override;
 
+  // Kept as given (0 to 100 at first); the position is not clamped again until the next SetPos.
   virtual void SetRange(const LcdRange& range);
   virtual void SetRange(int minimum, int maximum);
   virtual LcdRange& GetRange();

@@ -15,12 +15,14 @@ class LcdCanvas {
   // 0, E_FAIL (also for a width or height below 1) or E_OUTOFMEMORY; replaces a surface
   // already held. On failure the canvas is empty.
   HRESULT Initialize(int width, int height);
+  // Releases the surface and the DC; harmless when empty or twice.
   void Shutdown();
 
   // Selects the DIB section into the memory DC; a second BeginDraw changes nothing.
   void BeginDraw();
   // Flushes GDI into the pixels and selects the previous bitmap back.
   void EndDraw();
+  // Every pixel dark.
   void Clear();
 
   HDC GetHdc() const { return memoryDc_; }
@@ -30,6 +32,8 @@ class LcdCanvas {
   BITMAPINFO* GetBitmapInfo() const;
   HBITMAP GetBitmapHandle() const { return dibSection_; }
 
+  // Helpers in canvas coordinates that leave the DC as they found it: a pixel lit when on is
+  // not 0, a white line, a lit rectangle cx x cy, a transparent text (null draws nothing).
   void DrawPixel(int x, int y, BYTE on);
   void DrawLine(int x1, int y1, int x2, int y2);
   void FillRectangle(int x, int y, int cx, int cy);

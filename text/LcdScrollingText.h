@@ -10,6 +10,8 @@ enum class LcdScrollState : int { WaitingToStart = 0, Scrolling = 1, AtEnd = 2, 
 
 class LcdScrollingText : public LcdTextControl {
  public:
+  // Takes the text control's font and puts the defaults back: 1000 ms start and end delays,
+  // 20 pixels a second, horizontal, repeating.
   int Initialize() override;
   // Back to the start of the text, waiting the start delay again.
   void ResetUpdate() override;
@@ -18,9 +20,12 @@ class LcdScrollingText : public LcdTextControl {
   // A different text restarts the scroll.
   void SetText(const wchar_t* text) override;
 
+  // The pause before the text moves, and the pause at its end before it starts over.
   void SetStartDelay(DWORD milliseconds);
   void SetEndDelay(DWORD milliseconds);
+  // Fractions of a pixel are carried from pass to pass.
   void SetSpeed(DWORD pixelsPerSecond);
+  // Without repeat the text stays at its end, and IsScrollingDone becomes true.
   void SetRepeat(BOOL repeat);
   // Vertical (1) wraps the text and scrolls it up; any other value scrolls one line left.
   void SetScrollDirection(int direction);

@@ -16,8 +16,11 @@ enum class LcdStreamState : int { WaitingToStart = 0, Streaming = 1 };
 // them, each clipped to this control's box and placed along the band by its content offset.
 class LcdStreamingText : public LcdGroup {
  public:
+  // Deletes the pieces it made and its font.
   ~LcdStreamingText() override;
 
+  // Takes the stock GUI font at 8 points and puts the defaults back: 2000 ms start delay, 7
+  // pixels a second shown in steps of 7 pixels.
   int Initialize() override;
   // A new origin restarts the band, so every piece is made again there.
   void SetOrigin(int x, int y) override;
@@ -37,12 +40,15 @@ class LcdStreamingText : public LcdGroup {
   void SetFontPointSize(int points);
   void SetFontWeight(int weight);
 
+  // Movement collects at speed pixels a second, after the start delay, and the band jumps by
+  // what was collected once that reaches the step size.
   void SetSpeed(DWORD pixelsPerSecond);
   void SetStepSize(DWORD pixels);
   void SetStartDelay(DWORD milliseconds);
   // Alignment of a text that fits the box.
   void SetAlignment(UINT alignment);
 
+  // The pieces of the band, head first; valid until the next restart.
   size_t GetPieceCount() const;
   LcdTextControl& GetPiece(size_t index);
 
