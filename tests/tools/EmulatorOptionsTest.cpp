@@ -71,6 +71,32 @@ TEST(EmulatorOptions, EveryRangeAcceptsItsTopValue) {
   EXPECT_EQ(31536000, o.lifetimeSeconds);
 }
 
+TEST(EmulatorOptions, ParsesTheNetworkMode) {
+  EmulatorOptions o;
+  std::string error;
+  ASSERT_TRUE(ParseEmulatorOptions({}, o, error));
+  EXPECT_FALSE(o.webLan);
+  ASSERT_TRUE(ParseEmulatorOptions(
+      {"--web-lan", "--web-lan-view-only", "--pairing-code-file", "code"}, o, error));
+  EXPECT_TRUE(o.webLan);
+  EXPECT_TRUE(o.webLanViewOnly);
+  EXPECT_EQ("code", o.pairingCodeFile);
+  const struct {
+    std::vector<std::string> args;
+    const char* error;
+  } refused[] = {
+      {{"--web-lan-view-only"}, "--web-lan-view-only and --pairing-code-file need --web-lan"},
+      {{"--pairing-code-file", "f"}, "--web-lan-view-only and --pairing-code-file need --web-lan"},
+      {{"--web-lan", "--pairing-code-file"}, "--pairing-code-file needs a file"},
+      {{"--web-lan", "--no-web"}, "--web-lan needs the web view: leave out --no-web"},
+  };
+  for (const auto& c : refused) {
+    EmulatorOptions p;
+    EXPECT_FALSE(ParseEmulatorOptions(c.args, p, error)) << c.args[0];
+    EXPECT_EQ(c.error, error);
+  }
+}
+
 TEST(EmulatorOptions, RefusesWhatItDoesNotKnow) {
   const std::vector<std::vector<std::string>> cases = {
       {"--port"},        {"--port", "65536"}, {"--port", "-1"}, {"--port", "x"},

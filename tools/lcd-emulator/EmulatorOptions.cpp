@@ -8,6 +8,11 @@ const char* const kEmulatorUsage =
     "  --no-view          no terminal view and no keys (also when stdin or stdout is no terminal)\n"
     "  --web-port N       web view port (default 6063; 0 picks a free one; native build only)\n"
     "  --no-web           no web view\n"
+    "  --web-lan          also serve the web view on this machine's network addresses, to\n"
+    "                     devices that present the pairing code printed at start\n"
+    "  --web-lan-view-only  with --web-lan: the network sees the LCD but cannot press or unplug\n"
+    "  --pairing-code-file FILE  with --web-lan: keep the code in FILE (made, owner-only,\n"
+    "                     when missing) instead of a new one at every start\n"
     "  --snapshot-dir DIR where PNG snapshots go (key s, control command snapshot)\n"
     "  --every-frame      also write every new picture the LCD shows (needs --snapshot-dir)\n"
     "  --lifetime S       exit after S seconds (a safety net for scripts and tests)\n"
@@ -37,6 +42,16 @@ bool ParseEmulatorOptions(const std::vector<std::string>& args, EmulatorOptions&
       options.view = false;
     } else if (a == "--no-web") {
       options.web = false;
+    } else if (a == "--web-lan") {
+      options.webLan = true;
+    } else if (a == "--web-lan-view-only") {
+      options.webLanViewOnly = true;
+    } else if (a == "--pairing-code-file") {
+      if (!hasValue || args[i + 1].empty()) {
+        error = "--pairing-code-file needs a file";
+        return false;
+      }
+      options.pairingCodeFile = args[++i];
     } else if (a == "--every-frame") {
       options.everyFrame = true;
     } else if (a == "--help") {
@@ -61,6 +76,14 @@ bool ParseEmulatorOptions(const std::vector<std::string>& args, EmulatorOptions&
       error = "unknown option " + a;
       return false;
     }
+  }
+  if ((options.webLanViewOnly || !options.pairingCodeFile.empty()) && !options.webLan) {
+    error = "--web-lan-view-only and --pairing-code-file need --web-lan";
+    return false;
+  }
+  if (options.webLan && !options.web) {
+    error = "--web-lan needs the web view: leave out --no-web";
+    return false;
   }
   if (options.everyFrame && options.snapshotDir.empty()) {
     error = "--every-frame needs --snapshot-dir";

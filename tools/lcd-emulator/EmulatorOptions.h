@@ -13,6 +13,9 @@ struct EmulatorOptions {
   bool view = true;
   bool web = true;
   int webPort = -1;  // -1: kDefaultWebPort, given up with a warning when it is taken
+  bool webLan = false;         // the web view also on the machine's network addresses
+  bool webLanViewOnly = false;  // and there without the actions
+  std::string pairingCodeFile;  // keeps the pairing code from one start to the next
   std::string snapshotDir;
   bool everyFrame = false;
   int lifetimeSeconds = 0;  // 0: until told to stop

@@ -15,6 +15,7 @@
 #include "tools/lcd-emulator/StreamServer.h"
 #ifndef _WIN32
 #include "tools/lcd-emulator/TerminalView.h"
+#include "tools/lcd-emulator/WebPairing.h"
 #include "tools/lcd-emulator/WebView.h"
 #endif
 
@@ -80,14 +81,25 @@ int main(int argc, char** argv) {
   std::printf("lcd-emulator: service on 127.0.0.1:%u, control on 127.0.0.1:%u\n",
               static_cast<unsigned>(service.Port()), static_cast<unsigned>(control.Port()));
 #ifndef _WIN32
+  WebPairing pairing;  // outlives the web view, which serves its code
   std::unique_ptr<WebView> web;
   std::string webNote;
   if (options.web) {
     web = std::make_unique<WebView>(core);
-    if (web->Listen(options.webPort < 0 ? kDefaultWebPort : options.webPort, error)) {
+    if (web->Listen(options.webPort < 0 ? kDefaultWebPort : options.webPort, options.webLan,
+                    error)) {
       webNote = "web view: " + web->Address();
       std::printf("lcd-emulator: web view on %s\n", web->Address().c_str());
-    } else if (options.webPort < 0) {
+      if (options.webLan) {
+        if (!pairing.Prepare(options, web->Port(), error)) {
+          std::fprintf(stderr, "lcd-emulator: web view on the network: %s\n", error.c_str());
+          return 1;
+        }
+        web->ServeNetwork(pairing.Network());
+        for (const std::string& line : pairing.Announcement()) std::puts(line.c_str());
+        webNote = pairing.Note();
+      }
+    } else if (options.webPort < 0 && !options.webLan) {
       webNote = "no web view: " + error;
       std::fprintf(stderr, "lcd-emulator: no web view: %s (--web-port N picks another)\n",
                    error.c_str());

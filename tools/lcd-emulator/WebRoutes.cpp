@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 
 #include "lcdsvc/DeviceBitmapPng.h"
 #include "tools/lcd-emulator/WebAssets.h"
@@ -64,10 +65,11 @@ bool ParseButtonPath(const std::string& path, int& button, bool& down) {
   return true;
 }
 
-enum class Route { kNone, kAsset, kEvents, kPng, kUnplug, kPlug, kButton };
+enum class Route { kNone, kAsset, kEvents, kPng, kUnplug, kPlug, kButton, kPairing };
 
 Route RouteOf(const std::string& path, int& button, bool& down) {
   if (FindAsset(path)) return Route::kAsset;
+  if (path == "/pairing") return Route::kPairing;
   if (path == "/events") return Route::kEvents;
   if (path == "/lcd.png") return Route::kPng;
   if (path == "/unplug") return Route::kUnplug;
@@ -76,17 +78,77 @@ Route RouteOf(const std::string& path, int& button, bool& down) {
   return Route::kNone;
 }
 
+// Says how to pair and nothing else: never what was presented.
+WebResponse HowToPair() {
+  return Text(403,
+              "forbidden: this page needs the emulator's pairing code. Open the address that "
+              "lcd-emulator printed when it started (it ends in ?pair= and the code), or scan "
+              "its QR code, on this device; the emulator's page on its own machine shows both.");
+}
+
 }  // namespace
 
+std::string WebRoutes::PairingCookieName(uint16_t port) {
+  return "lcd-pairing-" + std::to_string(port);
+}
+
 WebRoutes::WebRoutes(EmulatorCore& core, uint16_t port) : core_(core), port_(port) {}
+
+void WebRoutes::ServeNetwork(WebNetwork network) { network_ = std::move(network); }
+
+std::optional<WebResponse> WebRoutes::CheckPairing(const WebRequest& request) {
+  const auto now = PairingThrottle::Clock::now();
+  const auto pair = request.arguments.find("pair");
+  const bool presented = pair != request.arguments.end();
+  const std::string& candidate = presented ? pair->second : request.pairingCookie;
+  if (!presented && candidate.empty()) return HowToPair();
+  const auto wait = throttle_.WaitFor(request.peer, now);
+  if (wait > PairingThrottle::Clock::duration::zero()) {
+    const auto seconds = std::chrono::ceil<std::chrono::seconds>(wait).count();
+    WebResponse slowed = Text(429, "too many wrong pairing codes from this address: wait " +
+                                       std::to_string(seconds) + " s");
+    slowed.headers.emplace_back("Retry-After", std::to_string(seconds));
+    return slowed;
+  }
+  if (!PairingCode::WellFormed(candidate) || !network_->code->Matches(candidate)) {
+    throttle_.Failed(request.peer, now);
+    return HowToPair();
+  }
+  throttle_.Succeeded(request.peer);
+  if (!presented) return std::nullopt;
+  // The code goes into the cookie, and the address bar drops it with the redirect (always to
+  // the page: a path given by the client could lead elsewhere).
+  WebResponse redirect = Answer(303, "", "");
+  redirect.headers.emplace_back("Location", "/");
+  redirect.headers.emplace_back("Set-Cookie", PairingCookieName(port_) + "=" + candidate +
+                                                  "; Path=/; Max-Age=2592000; HttpOnly; "
+                                                  "SameSite=Strict");
+  return redirect;
+}
+
+WebResponse WebRoutes::Pairing() const {
+  std::string json = "{\"address\":\"" + network_->pairingAddress +
+                     "\",\"size\":" + std::to_string(network_->qr.Size()) + ",\"modules\":\"" +
+                     network_->qr.Modules() + "\"}";
+  return Answer(200, "application/json", json);
+}
 
 WebResponse WebRoutes::Handle(const WebRequest& request) {
   WebResponse response = [&] {
     // Checked first, so that a page on another site that a name was turned to this address
     // learns nothing and drives nothing.
     if (!IsOwnAuthority(request.host)) {
-      return Text(403, "forbidden: ask for 127.0.0.1:" + std::to_string(port_) +
-                           " or localhost:" + std::to_string(port_));
+      std::string names = "127.0.0.1:" + std::to_string(port_) + " or localhost:" +
+                          std::to_string(port_);
+      for (const std::string& a : network_ ? network_->addresses : std::vector<std::string>()) {
+        names += " or " + a + ":" + std::to_string(port_);
+      }
+      return Text(403, "forbidden: ask for " + names);
+    }
+    // A client on the network pairs first, whatever it asks for.
+    const bool fromNetwork = network_ && !request.fromLoopback;
+    if (fromNetwork) {
+      if (std::optional<WebResponse> refused = CheckPairing(request)) return *refused;
     }
     const std::string& path = request.path;
     int button = 0;
@@ -112,6 +174,10 @@ WebResponse WebRoutes::Handle(const WebRequest& request) {
          !IsOwnAuthority(request.origin.substr(7)))) {
       return Text(403, "forbidden: actions come only from this server's own page");
     }
+    if (action && fromNetwork && network_->viewOnly) {
+      return Text(403, "forbidden: this emulator shows its LCD to the network but takes no "
+                       "actions from it (--web-lan-view-only)");
+    }
     switch (route) {
       case Route::kAsset: {
         const WebAsset* asset = FindAsset(path);
@@ -125,6 +191,9 @@ WebResponse WebRoutes::Handle(const WebRequest& request) {
       }
       case Route::kPng:
         return Png(request);
+      case Route::kPairing:
+        // Only the machine's own page shows the code, for pairing.
+        return network_ && !fromNetwork ? Pairing() : NoContent();
       case Route::kUnplug:
         core_.Unplug();
         return NoContent();
@@ -149,6 +218,11 @@ bool WebRoutes::IsOwnAuthority(const std::string& authority) const {
   const std::string a = Lowercase(authority);
   const std::string port = ":" + std::to_string(port_);
   if (a == "127.0.0.1" + port || a == "localhost" + port) return true;
+  if (network_) {
+    for (const std::string& served : network_->addresses) {
+      if (a == served + port || (port_ == 80 && a == served)) return true;
+    }
+  }
   // A client leaves the default port out.
   return port_ == 80 && (a == "127.0.0.1" || a == "localhost");
 }

@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "tools/lcd-emulator/EmulatorCore.h"
+#include "tools/lcd-emulator/PairingCode.h"
+#include "tools/lcd-emulator/PairingThrottle.h"
+#include "tools/lcd-emulator/QrCode.h"
 
 struct WebRequest {
   std::string method;
@@ -18,6 +21,18 @@ struct WebRequest {
   std::map<std::string, std::string> arguments;  // from the query
   std::string host;                              // the Host header, empty when there is none
   std::string origin;                            // the Origin header, empty when there is none
+  std::string peer;                              // the client's address, e.g. "192.0.2.2"
+  bool fromLoopback = true;                      // the client is this machine
+  std::string pairingCookie;                     // its value, empty when there is none
+};
+
+// What the web view serves on the local network besides loopback.
+struct WebNetwork {
+  std::vector<std::string> addresses;  // this machine's addresses served, e.g. "192.0.2.1"
+  std::string pairingAddress;          // the address to open on a phone, with the code
+  const PairingCode* code = nullptr;
+  QrCode qr;  // of pairingAddress
+  bool viewOnly = false;
 };
 
 struct WebResponse {
@@ -33,8 +48,15 @@ class WebRoutes {
  public:
   static constexpr int kMaxPngScale = 8;
 
+  // The cookie that a paired browser sends; its name holds the port, so that two emulators on
+  // one machine keep theirs apart.
+  static std::string PairingCookieName(uint16_t port);
+
   // port: where the server listens, the only one that the Host header may name.
   WebRoutes(EmulatorCore& core, uint16_t port);
+  // Also serves the network as described, to clients that present the code. Call it before
+  // the first request.
+  void ServeNetwork(WebNetwork network);
 
   WebResponse Handle(const WebRequest& request);
   // A plain-text refusal with the headers that every answer carries.
@@ -42,6 +64,10 @@ class WebRoutes {
 
  private:
   bool IsOwnAuthority(const std::string& authority) const;
+  // For a client on the network: nothing when it may go on, else the refusal or the pairing
+  // redirect.
+  std::optional<WebResponse> CheckPairing(const WebRequest& request);
+  WebResponse Pairing() const;
   WebResponse Png(const WebRequest& request) const;
   WebResponse Button(int button, bool down);
 
@@ -49,4 +75,6 @@ class WebRoutes {
   uint16_t port_;
   std::mutex mutex_;
   std::array<std::optional<EmulatorCore::Clock::time_point>, 4> pressedAt_;
+  std::optional<WebNetwork> network_;
+  PairingThrottle throttle_;
 };

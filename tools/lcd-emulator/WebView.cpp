@@ -2,6 +2,7 @@
 #include "tools/lcd-emulator/WebView.h"
 
 #include <microhttpd.h>
+#include <arpa/inet.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -22,7 +23,7 @@ int SocketOf(MHD_Connection* connection) {
 }
 
 // Bound here rather than by the server, so that a taken port gets a clear message.
-SocketHandle ListenOnLoopback(uint16_t port, uint16_t& bound, std::string& error) {
+SocketHandle ListenOn(uint32_t host, uint16_t port, uint16_t& bound, std::string& error) {
   const SocketHandle s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   if (s == kInvalidSocket) {
     error = "cannot create a socket (error " + std::to_string(LastSocketError()) + ")";
@@ -32,7 +33,7 @@ SocketHandle ListenOnLoopback(uint16_t port, uint16_t& bound, std::string& error
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_addr.s_addr = htonl(host);
   SocketLength length = sizeof address;
   if (bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
       listen(s, 16) != 0 || SetNonBlocking(s) != 0 ||
@@ -155,6 +156,20 @@ struct WebView::Callbacks {
     MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &AddArgument, &request.arguments);
     request.host = Header(connection, MHD_HTTP_HEADER_HOST);
     request.origin = Header(connection, MHD_HTTP_HEADER_ORIGIN);
+    const MHD_ConnectionInfo* client =
+        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    if (client && client->client_addr && client->client_addr->sa_family == AF_INET) {
+      const auto* peer = reinterpret_cast<const sockaddr_in*>(client->client_addr);
+      char text[INET_ADDRSTRLEN] = {};
+      inet_ntop(AF_INET, &peer->sin_addr, text, sizeof text);
+      request.peer = text;
+      request.fromLoopback = (ntohl(peer->sin_addr.s_addr) >> 24) == 127;
+    } else {
+      request.fromLoopback = false;
+    }
+    const char* cookie = MHD_lookup_connection_value(
+        connection, MHD_COOKIE_KIND, WebRoutes::PairingCookieName(view.port_).c_str());
+    request.pairingCookie = cookie ? cookie : "";
     WebResponse answer = view.routes_->Handle(request);
 
     view.connections_->Answering(connection);
@@ -217,8 +232,8 @@ WebView::~WebView() {
   if (listener_ != kInvalidSocket) CloseSocket(listener_);
 }
 
-bool WebView::Listen(uint16_t port, std::string& error) {
-  listener_ = ListenOnLoopback(port, port_, error);
+bool WebView::Listen(uint16_t port, bool network, std::string& error) {
+  listener_ = ListenOn(network ? INADDR_ANY : INADDR_LOOPBACK, port, port_, error);
   return listener_ != kInvalidSocket;
 }
 
@@ -228,6 +243,7 @@ bool WebView::Start(std::string& error) {
     return false;
   }
   routes_ = std::make_unique<WebRoutes>(core_, port_);
+  if (network_) routes_->ServeNetwork(*network_);
   connections_ = std::make_unique<WebConnections>(requestTimeout_);
   core_.AddObserver(this);
   daemon_ = MHD_start_daemon(

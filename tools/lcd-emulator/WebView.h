@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -39,9 +40,11 @@ class WebView : public EmulatorObserver {
   WebView(const WebView&) = delete;
   WebView& operator=(const WebView&) = delete;
 
-  // Takes 127.0.0.1:port (0: any free port), so that Address is known before serving; false with
-  // a message when it cannot.
-  bool Listen(uint16_t port, std::string& error);
+  // Takes 127.0.0.1:port (0: any free port), or with network every address of the machine on
+  // that port, so that Address is known before serving; false with a message when it cannot.
+  bool Listen(uint16_t port, bool network, std::string& error);
+  // Serves the network too, as described (after a Listen with network, before Start).
+  void ServeNetwork(WebNetwork network) { network_ = std::move(network); }
   // Serves what Listen took. Call it while no other thread drives the core.
   bool Start(std::string& error);
   // Ends every connection and the server, after which nothing of it drives the core and the
@@ -72,6 +75,7 @@ class WebView : public EmulatorObserver {
   uint16_t port_ = 0;
   SocketHandle listener_ = kInvalidSocket;  // until the server takes it over
   std::unique_ptr<WebRoutes> routes_;
+  std::optional<WebNetwork> network_;
   MHD_Daemon* daemon_ = nullptr;
   mutable std::mutex mutex_;
   std::set<int> wakeFds_;  // one a live event stream

@@ -244,3 +244,185 @@ TEST_F(WebRoutesTest, AReleaseWithoutAPressLetsGoAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// The routes serving the network too, as with --web-lan on a machine at 198.51.100.1.
+class WebRoutesNetworkTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(code.Generate(error)) << error;
+    Serve(false);
+  }
+
+  void Serve(bool viewOnly) {
+    WebNetwork network;
+    network.addresses = {"198.51.100.1"};
+    network.pairingAddress = "http://198.51.100.1:6063/?pair=" + code.Text();
+    network.code = &code;
+    network.qr.Encode(network.pairingAddress);
+    network.viewOnly = viewOnly;
+    routes.ServeNetwork(network);
+  }
+
+  // From the phone at peer, with the cookie (or none) and the pair argument (or none).
+  WebRequest FromNetwork(const std::string& method, const std::string& path,
+                         const std::string& cookie, const char* pair = nullptr,
+                         const std::string& peer = "198.51.100.2") {
+    WebRequest request = Request(method, path, "198.51.100.1:6063");
+    request.peer = peer;
+    request.fromLoopback = false;
+    request.pairingCookie = cookie;
+    if (pair) request.arguments["pair"] = pair;
+    return request;
+  }
+
+  // Whatever a network client gets must not hold the code, except the pairing redirect.
+  void ExpectNoCode(const WebResponse& response, const std::string& what) {
+    EXPECT_EQ(std::string::npos, response.body.find(code.Text())) << what;
+    for (const auto& [name, value] : response.headers) {
+      EXPECT_EQ(std::string::npos, value.find(code.Text())) << what << " " << name;
+    }
+  }
+
+  EmulatorCore core;
+  WebRoutes routes{core, kPort};
+  PairingCode code;
+};
+
+TEST_F(WebRoutesNetworkTest, AnswersTheNetworkOnlyWithTheCode) {
+  std::string wrong = code.Text();
+  wrong[5] = wrong[5] == 'a' ? 'b' : 'a';
+  const std::string overLong(5000, 'a');
+  const struct {
+    const char* method;
+    const char* path;
+    std::string cookie;
+    int status;
+  } cases[] = {
+      {"GET", "/", "", 403},
+      {"GET", "/lcd.png", "", 403},
+      {"GET", "/events", "", 403},
+      {"GET", "/missing", "", 403},
+      {"GET", "/pairing", "", 403},
+      {"POST", "/buttons/1/down", "", 403},
+      {"POST", "/unplug", "", 403},
+      {"GET", "/", "<script>alert(1)</script>", 403},
+      {"GET", "/", overLong, 403},
+      {"GET", "/", code.Text(), 200},
+      {"GET", "/events", code.Text(), 200},
+      {"GET", "/missing", code.Text(), 404},
+      {"POST", "/buttons/1/down", code.Text(), 204},
+      {"POST", "/buttons/1/up", code.Text(), 204},
+      // Paired, a network page gets nothing to show where the machine's own shows the code.
+      {"GET", "/pairing", code.Text(), 204},
+  };
+  for (const auto& c : cases) {
+    const WebResponse response = routes.Handle(FromNetwork(c.method, c.path, c.cookie));
+    const std::string what = std::string(c.method) + " " + c.path + " " + c.cookie.substr(0, 40);
+    EXPECT_EQ(c.status, response.status) << what;
+    ExpectNoCode(response, what);
+    if (c.status == 403) {
+      EXPECT_EQ(0u, response.body.find("forbidden: this page needs the emulator's pairing code"))
+          << what;
+      EXPECT_EQ(std::string::npos, response.body.find("script")) << what;
+    }
+  }
+  EXPECT_TRUE(core.IsPlugged());
+}
+
+TEST_F(WebRoutesNetworkTest, PairsWithTheCodeAndDropsItFromTheAddress) {
+  const WebResponse paired =
+      routes.Handle(FromNetwork("GET", "/lcd.png", "", code.Text().c_str()));
+  EXPECT_EQ(303, paired.status);
+  EXPECT_EQ("/", HeaderOf(paired, "Location"));
+  EXPECT_EQ("lcd-pairing-6063=" + code.Text() +
+                "; Path=/; Max-Age=2592000; HttpOnly; SameSite=Strict",
+            HeaderOf(paired, "Set-Cookie"));
+  EXPECT_EQ(std::string::npos, paired.body.find(code.Text()));
+  std::string wrong = code.Text();
+  wrong[0] = wrong[0] == 'a' ? 'b' : 'a';
+  for (const std::string& bad : {wrong, std::string("x"), std::string(600, 'f'), std::string()}) {
+    const WebResponse refused = routes.Handle(FromNetwork("GET", "/", "", bad.c_str(), "198.51.100.7"));
+    EXPECT_EQ(403, refused.status) << bad;
+    EXPECT_EQ(std::string::npos, refused.body.find(bad.empty() ? "\n\n" : bad)) << "echoed";
+    EXPECT_EQ("", HeaderOf(refused, "Set-Cookie"));
+    routes.Handle(FromNetwork("GET", "/", "", "", "198.51.100.8"));
+  }
+}
+
+TEST_F(WebRoutesNetworkTest, SlowsRepeatedWrongCodesFromOneAddress) {
+  std::string wrong = code.Text();
+  wrong[0] = wrong[0] == 'a' ? 'b' : 'a';
+  for (int i = 0; i <= PairingThrottle::kFreeFailures; ++i) {
+    EXPECT_EQ(403, routes.Handle(FromNetwork("GET", "/", wrong, nullptr, "198.51.100.9")).status);
+  }
+  // Even the right code waits now; another address does not.
+  const WebResponse slowed =
+      routes.Handle(FromNetwork("GET", "/", code.Text(), nullptr, "198.51.100.9"));
+  EXPECT_EQ(429, slowed.status);
+  EXPECT_EQ("1", HeaderOf(slowed, "Retry-After"));
+  EXPECT_EQ(0u, slowed.body.find("too many wrong pairing codes from this address: wait 1 s"));
+  EXPECT_EQ(200, routes.Handle(FromNetwork("GET", "/", code.Text())).status);
+}
+
+TEST_F(WebRoutesNetworkTest, ChecksHostAndOriginForTheServedAddresses) {
+  const struct {
+    const char* host;
+    const char* origin;
+    int status;
+  } cases[] = {
+      {"198.51.100.1:6063", "", 204},
+      {"198.51.100.1:6063", "http://198.51.100.1:6063", 204},
+      {"127.0.0.1:6063", "http://198.51.100.1:6063", 204},
+      {"198.51.100.1:6063", "http://evil.example", 403},
+      {"198.51.100.1:6063", "http://198.51.100.1:6064", 403},
+      {"198.51.100.1:6063", "null", 403},
+      {"evil.example:6063", "", 403},
+      {"198.51.100.5:6063", "", 403},
+      {"198.51.100.1", "", 403},
+  };
+  for (const auto& c : cases) {
+    WebRequest request = FromNetwork("POST", "/buttons/2/down", code.Text());
+    request.host = c.host;
+    request.origin = c.origin;
+    EXPECT_EQ(c.status, routes.Handle(request).status) << c.host << " " << c.origin;
+    core.ReleaseButton(2);
+  }
+  const WebResponse foreign = routes.Handle(Request("GET", "/", "evil.example"));
+  EXPECT_EQ("forbidden: ask for 127.0.0.1:6063 or localhost:6063 or 198.51.100.1:6063\n",
+            foreign.body);
+}
+
+TEST_F(WebRoutesNetworkTest, ViewOnlyShowsThePictureAndRefusesTheActions) {
+  Serve(true);
+  for (const char* path : {"/", "/lcd.png", "/events"}) {
+    EXPECT_EQ(200, routes.Handle(FromNetwork("GET", path, code.Text())).status) << path;
+  }
+  for (const char* path : {"/buttons/1/down", "/unplug", "/plug"}) {
+    const WebResponse refused = routes.Handle(FromNetwork("POST", path, code.Text()));
+    EXPECT_EQ(403, refused.status) << path;
+    EXPECT_EQ(0u, refused.body.find("forbidden: this emulator shows its LCD to the network but "
+                                    "takes no actions from it (--web-lan-view-only)"));
+  }
+  EXPECT_EQ(0u, core.State().buttons);
+  EXPECT_TRUE(core.IsPlugged());
+  // The machine itself still may.
+  EXPECT_EQ(204, routes.Handle(Request("POST", "/buttons/1/down")).status);
+}
+
+TEST_F(WebRoutesNetworkTest, LoopbackIsAsBeforeAndShowsTheCodeForPairing) {
+  EXPECT_EQ(200, routes.Handle(Request("GET", "/")).status);
+  EXPECT_EQ(204, routes.Handle(Request("POST", "/unplug")).status);
+  const WebResponse pairing = routes.Handle(Request("GET", "/pairing"));
+  EXPECT_EQ(200, pairing.status);
+  EXPECT_EQ("application/json", pairing.contentType);
+  EXPECT_EQ(0u, pairing.body.find("{\"address\":\"http://198.51.100.1:6063/?pair=" + code.Text() +
+                                  "\",\"size\":"));
+  EmulatorCore other;
+  WebRoutes loopbackOnly(other, kPort);
+  EXPECT_EQ(204, loopbackOnly.Handle(Request("GET", "/pairing")).status);
+}
+
+}  // namespace

@@ -18,7 +18,7 @@ class WebViewTest : public testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(view.Listen(0, error)) << error;
+    ASSERT_TRUE(view.Listen(0, false, error)) << error;
     ASSERT_TRUE(view.Start(error)) << error;
     host = "127.0.0.1:" + std::to_string(view.Port());
   }
@@ -132,7 +132,7 @@ class WebViewTimeoutTest : public testing::Test {
 
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(view.Listen(0, error)) << error;
+    ASSERT_TRUE(view.Listen(0, false, error)) << error;
     ASSERT_TRUE(view.Start(error)) << error;
     host = "127.0.0.1:" + std::to_string(view.Port());
   }
@@ -186,9 +186,9 @@ TEST(WebView, SaysWhenItsPortIsTaken) {
   EmulatorCore core;
   WebView first(core);
   std::string error;
-  ASSERT_TRUE(first.Listen(0, error)) << error;
+  ASSERT_TRUE(first.Listen(0, false, error)) << error;
   WebView second(core);
-  EXPECT_FALSE(second.Listen(first.Port(), error));
+  EXPECT_FALSE(second.Listen(first.Port(), false, error));
   EXPECT_EQ("port " + std::to_string(first.Port()) + " is already in use", error);
   EXPECT_FALSE(second.Start(error));
   EXPECT_EQ("nothing to serve", error);

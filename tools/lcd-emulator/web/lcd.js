@@ -40,7 +40,10 @@ function drawFrame(base64) {
 }
 
 function showButtons() {
-  softButtons.forEach((element, b) => {
+  // A long press on a phone would open a menu or select text instead of holding the button.
+softButtons.forEach((element) => element.addEventListener('contextmenu', (e) => e.preventDefault()));
+
+softButtons.forEach((element, b) => {
     element.classList.toggle('down', held.has(b) || ((serverButtons >> b) & 1) === 1);
   });
 }
@@ -93,6 +96,9 @@ function release(b) {
   showButtons();
   post(`/buttons/${b}/up`);
 }
+
+// A long press on a phone would open a menu or select text instead of holding the button.
+softButtons.forEach((element) => element.addEventListener('contextmenu', (e) => e.preventDefault()));
 
 softButtons.forEach((element, b) => {
   element.addEventListener('pointerdown', (event) => {
@@ -162,10 +168,51 @@ function connect() {
   });
 }
 
+// A phone on a stand beside the simulator should not go dark; browsers allow it only to pages
+// from a secure context (this machine's own page), so elsewhere the screen's own setting holds.
+async function keepAwake() {
+  if (!navigator.wakeLock || document.visibilityState !== 'visible') return;
+  try {
+    await navigator.wakeLock.request('screen');
+  } catch (refused) {
+    // Not allowed here: nothing to do.
+  }
+}
+
 document.addEventListener('visibilitychange', () => {
-  if (document.visibilityState === 'visible') connect();
+  if (document.visibilityState !== 'visible') return;
+  connect();
+  keepAwake();
 });
 window.addEventListener('pageshow', (event) => {
   if (event.persisted) connect();
 });
 connect();
+keepAwake();
+
+// With the network mode on, the emulator's own page shows the address to open on a phone and
+// its QR code; to every other page the server answers 204, nothing to show.
+const QUIET_ZONE = 4;
+const MODULE_PIXELS = 6;
+fetch('/pairing')
+  .then((response) => (response.status === 200 ? response.json() : null))
+  .then((pairing) => {
+    if (!pairing) return;
+    const qr = document.getElementById('pairing-qr');
+    const side = (pairing.size + 2 * QUIET_ZONE) * MODULE_PIXELS;
+    qr.width = side;
+    qr.height = side;
+    const draw = qr.getContext('2d');
+    draw.fillStyle = '#fff';
+    draw.fillRect(0, 0, side, side);
+    draw.fillStyle = '#000';
+    for (let i = 0; i < pairing.modules.length; i++) {
+      if (pairing.modules[i] !== '1') continue;
+      const x = (i % pairing.size) + QUIET_ZONE;
+      const y = Math.floor(i / pairing.size) + QUIET_ZONE;
+      draw.fillRect(x * MODULE_PIXELS, y * MODULE_PIXELS, MODULE_PIXELS, MODULE_PIXELS);
+    }
+    document.getElementById('pairing-address').textContent = pairing.address;
+    document.getElementById('pairing').hidden = false;
+  })
+  .catch(() => {});

@@ -1,0 +1,138 @@
+// The pairing code, its file, the throttle on wrong codes, and the QR code of an address.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <set>
+
+#include "tools/lcd-emulator/PairingCode.h"
+#include "tools/lcd-emulator/PairingThrottle.h"
+#include "tools/lcd-emulator/QrCode.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string TempPath(const char* name) {
+  return testing::TempDir() + "/" + name + "-" + std::to_string(getpid());
+}
+
+TEST(PairingCode, Has128RandomBitsAsHexDigits) {
+  std::set<std::string> codes;
+  for (int i = 0; i < 8; ++i) {
+    PairingCode code;
+    std::string error;
+    ASSERT_TRUE(code.Generate(error)) << error;
+    EXPECT_EQ(32u, code.Text().size());
+    EXPECT_TRUE(PairingCode::WellFormed(code.Text())) << code.Text();
+    codes.insert(code.Text());
+  }
+  EXPECT_EQ(8u, codes.size());
+}
+
+TEST(PairingCode, MatchesOnlyItself) {
+  PairingCode code;
+  std::string error;
+  ASSERT_TRUE(code.Generate(error));
+  std::string last = code.Text();
+  last.back() = last.back() == '0' ? '1' : '0';
+  std::string first = code.Text();
+  first.front() = first.front() == '0' ? '1' : '0';
+  const struct {
+    std::string candidate;
+    bool matches;
+  } cases[] = {
+      {code.Text(), true},           {last, false},
+      {first, false},                {"", false},
+      {code.Text() + "0", false},    {code.Text().substr(0, 31), false},
+      {std::string(32, '0'), false}, {std::string(4096, 'a'), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.matches, code.Matches(c.candidate)) << c.candidate;
+  for (const char* malformed : {"", "0123", "0123456789ABCDEF0123456789ABCDEF",
+                                "0123456789abcdef0123456789abcdeg", "0123456789abcdef 123456789abcdef"}) {
+    EXPECT_FALSE(PairingCode::WellFormed(malformed)) << malformed;
+  }
+}
+
+TEST(PairingCode, KeepsItsCodeInAFileOnlyTheOwnerReads) {
+  const std::string path = TempPath("pairing-code");
+  std::remove(path.c_str());
+  PairingCode made;
+  std::string error;
+  ASSERT_TRUE(made.LoadOrCreate(path, error)) << error;
+  struct stat status{};
+  ASSERT_EQ(0, stat(path.c_str(), &status));
+  EXPECT_EQ(0600u, status.st_mode & 0777);
+  PairingCode again;
+  ASSERT_TRUE(again.LoadOrCreate(path, error)) << error;
+  EXPECT_EQ(made.Text(), again.Text());
+
+  chmod(path.c_str(), 0644);
+  PairingCode open;
+  EXPECT_FALSE(open.LoadOrCreate(path, error));
+  EXPECT_NE(std::string::npos, error.find("only you may read and write (chmod 600)")) << error;
+
+  chmod(path.c_str(), 0600);
+  std::ofstream(path) << "not a code\n";
+  PairingCode malformed;
+  EXPECT_FALSE(malformed.LoadOrCreate(path, error));
+  EXPECT_NE(std::string::npos, error.find("does not hold a code")) << error;
+  EXPECT_EQ(std::string::npos, error.find("not a code")) << "the file's text is echoed";
+  std::remove(path.c_str());
+}
+
+TEST(PairingThrottle, SlowsAnAddressThatKeepsGuessing) {
+  PairingThrottle throttle;
+  const auto now = PairingThrottle::Clock::now();
+  for (int i = 0; i < PairingThrottle::kFreeFailures; ++i) {
+    EXPECT_EQ(0s, throttle.WaitFor("198.51.100.3", now));
+    throttle.Failed("198.51.100.3", now);
+  }
+  EXPECT_EQ(0s, throttle.WaitFor("198.51.100.3", now));
+  const std::chrono::seconds expected[] = {1s, 2s, 4s, 8s, 16s, 32s, 60s, 60s};
+  auto at = now;
+  for (const auto wait : expected) {
+    throttle.Failed("198.51.100.3", at);
+    EXPECT_EQ(wait, throttle.WaitFor("198.51.100.3", at));
+    EXPECT_EQ(0s, throttle.WaitFor("198.51.100.4", at)) << "another address waits too";
+    at += wait;
+    EXPECT_EQ(0s, throttle.WaitFor("198.51.100.3", at));
+  }
+  throttle.Failed("198.51.100.3", at);
+  throttle.Succeeded("198.51.100.3");
+  EXPECT_EQ(0s, throttle.WaitFor("198.51.100.3", at));
+}
+
+TEST(PairingThrottle, RemembersABoundedNumberOfAddresses) {
+  PairingThrottle throttle;
+  const auto now = PairingThrottle::Clock::now();
+  for (size_t i = 0; i < PairingThrottle::kMaxAddresses * 3; ++i) {
+    for (int f = 0; f <= PairingThrottle::kFreeFailures; ++f) {
+      throttle.Failed("10.0." + std::to_string(i), now);
+    }
+  }
+  // The latest are still slowed; the earliest were forgotten to make room.
+  EXPECT_GT(throttle.WaitFor("10.0." + std::to_string(PairingThrottle::kMaxAddresses * 3 - 1), now),
+            0s);
+  EXPECT_EQ(0s, throttle.WaitFor("10.0.0", now));
+}
+
+TEST(QrCode, EncodesAnAddressAndDrawsItForATerminal) {
+  QrCode qr;
+  ASSERT_TRUE(qr.Encode("http://198.51.100.1:6063/?pair=0123456789abcdef0123456789abcdef"));
+  EXPECT_GE(qr.Size(), 21);
+  EXPECT_EQ(static_cast<size_t>(qr.Size() * qr.Size()), qr.Modules().size());
+  // The finder pattern's top left corner is dark, the module inside its white ring light.
+  EXPECT_EQ('1', qr.Modules()[0]);
+  EXPECT_EQ('0', qr.Modules()[static_cast<size_t>(qr.Size() + 1)]);
+  const std::vector<std::string> lines = qr.TerminalLines();
+  EXPECT_EQ(static_cast<size_t>((qr.Size() + 8 + 1) / 2), lines.size());
+  EXPECT_EQ(0u, lines[0].find("\x1b[30;47m"));
+  EXPECT_NE(std::string::npos, lines[2].find("\u2588\u2580\u2580"));
+  EXPECT_FALSE(qr.Encode(std::string(8000, 'x')));
+}
+
+}  // namespace

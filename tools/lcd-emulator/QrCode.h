@@ -1,0 +1,24 @@
+// A QR code of a text, made by libqrencode, as modules and as lines for a terminal.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class QrCode {
+ public:
+  // False when the text does not fit in a QR code.
+  bool Encode(const std::string& text);
+
+  int Size() const { return size_; }
+  // Row-major, '1' for a dark module, Size() x Size() of them.
+  const std::string& Modules() const { return modules_; }
+  // Two module rows to a line in half blocks, with the quiet zone of four modules around, dark on
+  // light whatever the terminal's colours (each line sets and resets them).
+  std::vector<std::string> TerminalLines() const;
+
+ private:
+  bool Dark(int x, int y) const;
+
+  int size_ = 0;
+  std::string modules_;
+};

@@ -1,0 +1,79 @@
+// The interfaces' addresses, the pairing address and its QR code, the printed text.
+#include "tools/lcd-emulator/WebPairing.h"
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+
+namespace {
+
+std::string AddressToOpen(const std::string& host, uint16_t port, const std::string& code) {
+  return "http://" + host + ":" + std::to_string(port) + "/?pair=" + code;
+}
+
+}  // namespace
+
+std::vector<std::string> WebPairing::MachineAddresses() {
+  std::vector<std::string> addresses;
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return addresses;
+  for (const ifaddrs* i = list; i; i = i->ifa_next) {
+    if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || !(i->ifa_flags & IFF_UP) ||
+        (i->ifa_flags & IFF_LOOPBACK)) {
+      continue;
+    }
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr, text,
+              sizeof text);
+    addresses.push_back(text);
+  }
+  freeifaddrs(list);
+  return addresses;
+}
+
+bool WebPairing::Prepare(const EmulatorOptions& options, uint16_t port, std::string& error) {
+  port_ = port;
+  viewOnly_ = options.webLanViewOnly;
+  const bool made = options.pairingCodeFile.empty()
+                        ? code_.Generate(error)
+                        : code_.LoadOrCreate(options.pairingCodeFile, error);
+  if (!made) return false;
+  addresses_ = MachineAddresses();
+  if (addresses_.empty()) {
+    error = "this machine has no network address to serve the web view on";
+    return false;
+  }
+  if (!qr_.Encode(AddressToOpen(addresses_.front(), port_, code_.Text()))) {
+    error = "the pairing address does not fit in a QR code";
+    return false;
+  }
+  return true;
+}
+
+WebNetwork WebPairing::Network() const {
+  WebNetwork network;
+  network.addresses = addresses_;
+  network.pairingAddress = AddressToOpen(addresses_.front(), port_, code_.Text());
+  network.code = &code_;
+  network.qr = qr_;
+  network.viewOnly = viewOnly_;
+  return network;
+}
+
+std::vector<std::string> WebPairing::Announcement() const {
+  std::vector<std::string> lines;
+  for (const std::string& a : addresses_) {
+    lines.push_back("lcd-emulator: web view on the network" +
+                    std::string(viewOnly_ ? " (view only)" : "") + ": " +
+                    AddressToOpen(a, port_, code_.Text()));
+  }
+  lines.push_back("lcd-emulator: open it on the phone or scan this (plain HTTP: use a network "
+                  "you trust):");
+  for (const std::string& line : qr_.TerminalLines()) lines.push_back(line);
+  return lines;
+}
+
+std::string WebPairing::Note() const {
+  return "phone: " + AddressToOpen(addresses_.front(), port_, code_.Text());
+}

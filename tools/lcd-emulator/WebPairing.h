@@ -1,0 +1,37 @@
+// Getting the web view ready for the local network: the code, the addresses served, the address
+// to open on a phone and its QR code, and what the emulator prints about them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/lcd-emulator/EmulatorOptions.h"
+#include "tools/lcd-emulator/PairingCode.h"
+#include "tools/lcd-emulator/WebRoutes.h"
+
+class WebPairing {
+ public:
+  // The machine's IPv4 addresses on its interfaces that are up, loopback left out, in the
+  // order the system lists them.
+  static std::vector<std::string> MachineAddresses();
+
+  // Makes or loads the code (--pairing-code-file) and finds the addresses; false with a message
+  // when there is no code or no address.
+  bool Prepare(const EmulatorOptions& options, uint16_t port, std::string& error);
+
+  // Lives as long as the web view that serves it.
+  WebNetwork Network() const;
+  // The lines printed at start: the address (with the code) for each address served, how to
+  // use it, and the QR code of the first one.
+  std::vector<std::string> Announcement() const;
+  // One line of at most 80 columns for the terminal view's status area.
+  std::string Note() const;
+
+ private:
+  PairingCode code_;
+  std::vector<std::string> addresses_;
+  uint16_t port_ = 0;
+  bool viewOnly_ = false;
+  QrCode qr_;
+};
