@@ -13,7 +13,9 @@
 #include "tools/lcd-emulator/ServiceSession.h"
 #include "tools/lcd-emulator/SnapshotWriter.h"
 #include "tools/lcd-emulator/StreamServer.h"
-#ifndef _WIN32
+#ifdef _WIN32
+#include "tools/lcd-emulator/WindowView.h"
+#else
 #include "tools/lcd-emulator/TerminalView.h"
 #include "tools/lcd-emulator/WebPairing.h"
 #include "tools/lcd-emulator/WebView.h"
@@ -115,13 +117,32 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, RequestStop);
   std::signal(SIGTERM, RequestStop);
   const auto started = std::chrono::steady_clock::now();
+#ifdef _WIN32
+  // Closing the window ends the emulator as quit does.
+  std::unique_ptr<WindowView> window;
+  const auto closed = [&window] { return window && window->IsClosed(); };
+#else
+  const auto closed = [] { return false; };
+#endif
   loop.AddTick([&](std::chrono::steady_clock::time_point now) {
     core.ReleaseDueTaps(now);
     const bool expired = options.lifetimeSeconds > 0 &&
                          now - started >= std::chrono::seconds(options.lifetimeSeconds);
-    if (stopRequested || expired) loop.Stop();
+    if (stopRequested || expired || closed()) loop.Stop();
   });
-#ifndef _WIN32
+#ifdef _WIN32
+  if (options.view) {
+    window = std::make_unique<WindowView>(
+        core, WindowInfo{service.Port(), control.Port(),
+                         options.snapshotDir.empty() ? "." : options.snapshotDir});
+    core.AddObserver(window.get());
+    if (!window->Start(error)) {
+      std::fprintf(stderr, "lcd-emulator: no window: %s\n", error.c_str());
+      core.RemoveObserver(window.get());
+      window.reset();
+    }
+  }
+#else
   std::unique_ptr<TerminalView> view;
   if (options.view && TerminalView::TerminalAvailable()) {
     view = std::make_unique<TerminalView>(
@@ -139,7 +160,12 @@ int main(int argc, char** argv) {
   }
 #endif
   loop.Run();
-#ifndef _WIN32
+#ifdef _WIN32
+  if (window) {
+    window->Stop();
+    core.RemoveObserver(window.get());
+  }
+#else
   web.reset();
   if (view) core.RemoveObserver(view.get());
   view.reset();

@@ -1,0 +1,368 @@
+#!/usr/bin/env python3
+"""The emulator's desktop window for real: lcd-emulator.exe under Wine on an Xvfb display of its own,
+the applet flightlcd.exe fed a recorded flight, the window captured and clicked from outside.
+
+Checks: the window's LCD, scaled down, is the emulator's own picture (page 0, then page 1); a click
+on soft button 1 brings page 1 and key 1 held brings page 0 back; the window keeps answering while
+the service is stalled and while applets connect, flood images and vanish mid-frame; Save PNG
+writes the picture; closing the window ends the emulator as quit does.
+"""
+
+import argparse
+import os
+import signal
+import socket
+import subprocess
+import sys
+import threading
+import time
+from pathlib import Path
+
+PATIENCE = 20  # seconds for anything that involves Wine starting a program
+LCD_WIDTH, LCD_HEIGHT, SCALE = 160, 43, 4
+# The window's LCD colours (lit and dark cells, plugged and unplugged) and its layout, relative
+# to the LCD's top-left corner.
+LIT, DARK = (0xBE, 0xE4, 0xFF), (0x10, 0x28, 0x5A)
+UNPLUGGED_LIT, UNPLUGGED_DARK = (0x46, 0x52, 0x5E), (0x08, 0x0F, 0x1E)
+SOFT_BUTTON_Y = LCD_HEIGHT * SCALE + 16 + 17
+PLUG_BUTTON = (124 + 50 - 40, 326 + 13 - 72)
+SAVE_BUTTON = (236 + 50 - 40, 326 + 13 - 72)
+APPLET_NAME = "ZELQUA Mod by Tob_Wrenly"
+
+
+def soft_button(index):
+    return (LCD_WIDTH * SCALE * (2 * index + 1) // 8, SOFT_BUTTON_Y)
+
+
+class Failure(Exception):
+    pass
+
+
+def wait_for(what, check, patience=PATIENCE):
+    """Calls check until it returns something true; fails saying what it waited for."""
+    end = time.monotonic() + patience
+    while True:
+        result = check()
+        if result:
+            return result
+        if time.monotonic() > end:
+            raise Failure(f"waited {patience} s for {what}")
+        time.sleep(0.05)
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Rig:
+    """Every process the test starts, each ended at the end, also on failure."""
+
+    def __init__(self, args):
+        self.args = args
+        self.out = Path(args.out)
+        self.out.mkdir(parents=True, exist_ok=True)
+        self.processes = []
+        self.env = dict(os.environ)
+        # A prefix of the window test's own: its Wine server and desktop start on this display.
+        self.env["FLIGHTLCD_WINEPREFIX"] = str(self.out / "wineprefix")
+        self.env["WINEPREFIX"] = self.env["FLIGHTLCD_WINEPREFIX"]
+        self.service_port, self.control_port = free_port(), free_port()
+
+    def start(self, name, command, env=None, cwd=None):
+        log = open(self.out / f"{name}.log", "w")
+        process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=log,
+                                   stderr=subprocess.STDOUT, env=env or self.env, cwd=cwd,
+                                   start_new_session=True)
+        self.processes.append((name, process))
+        return process
+
+    def start_display(self):
+        read, write = os.pipe()
+        log = open(self.out / "xvfb.log", "w")
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24",
+                                 "-nolisten", "tcp"], pass_fds=[write], stdin=subprocess.DEVNULL,
+                                stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
+        self.processes.append(("Xvfb", xvfb))
+        os.close(write)
+        number = b""
+        end = time.monotonic() + PATIENCE
+        while not number.endswith(b"\n"):
+            if time.monotonic() > end or xvfb.poll() is not None:
+                raise Failure("waited for Xvfb to name its display")
+            chunk = os.read(read, 16)
+            if not chunk:
+                raise Failure("Xvfb ended before naming its display")
+            number += chunk
+        os.close(read)
+        self.display = ":" + number.decode().strip()
+        self.env["DISPLAY"] = self.display
+        self.env["FLIGHTLCD_DISPLAY"] = self.display
+
+    def stop_wine(self):
+        server = "/usr/lib/wine/wineserver64"
+        if not os.access(server, os.X_OK):
+            server = "wineserver"
+        subprocess.run([server, "-k"], env=self.env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+
+    def close(self):
+        for name, process in reversed(self.processes):
+            if process.poll() is None:
+                try:
+                    os.killpg(process.pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+            process.wait()
+        self.stop_wine()
+
+    def control(self, command):
+        """One control command; its answer up to the closing ok or error line."""
+        with socket.create_connection(("127.0.0.1", self.control_port), timeout=5) as s:
+            s.sendall(command.encode() + b"\n")
+            answer = b""
+            while True:
+                chunk = s.recv(65536)
+                if not chunk:
+                    break
+                answer += chunk
+                last = answer.splitlines()[-1]
+                if answer.endswith(b"\n") and (last == b"ok" or last.startswith(b"error")):
+                    break
+        return answer.decode()
+
+    def control_or_none(self, command):
+        try:
+            return self.control(command)
+        except OSError:
+            return None
+
+    def image(self):
+        lines = self.control("image").splitlines()
+        return lines[:LCD_HEIGHT] if lines[-1:] == ["ok"] else None
+
+    def x(self, *command):
+        return subprocess.run(list(command), env=self.env, stdin=subprocess.DEVNULL,
+                              capture_output=True, text=True, timeout=PATIENCE, check=True).stdout
+
+
+class Capture:
+    """The window as one picture, and the LCD found in it by its colours."""
+
+    def __init__(self, rig, window, path):
+        rig.x("import", "-window", window, str(path))
+        size = rig.x("identify", "-format", "%w %h", str(path)).split()
+        self.width, self.height = int(size[0]), int(size[1])
+        self.pixels = subprocess.run(["convert", str(path), "-depth", "8", "rgb:-"],
+                                     capture_output=True, check=True, timeout=PATIENCE).stdout
+        self.lcd = self.find_lcd()
+
+    def at(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.pixels[i:i + 3])
+
+    def find_lcd(self):
+        """The top-left corner of the only area painted in the LCD's colours."""
+        colours = {LIT, DARK, UNPLUGGED_LIT, UNPLUGGED_DARK}
+        for y in range(self.height):
+            for x in range(self.width):
+                if self.at(x, y) in colours:
+                    right = x + LCD_WIDTH * SCALE - SCALE
+                    bottom = y + LCD_HEIGHT * SCALE - SCALE
+                    if (right < self.width and bottom < self.height and
+                            self.at(right, bottom) in colours):
+                        return (x, y)
+                    raise Failure(f"the LCD's colours start at {x},{y} but do not span "
+                                  f"{LCD_WIDTH * SCALE} x {LCD_HEIGHT * SCALE}")
+        raise Failure("no LCD in the window")
+
+    def lcd_cells(self):
+        """The colour of every LCD cell, one sample a cell."""
+        left, top = self.lcd
+        return [[self.at(left + x * SCALE + 1, top + y * SCALE + 1) for x in range(LCD_WIDTH)]
+                for y in range(LCD_HEIGHT)]
+
+    def dimmed(self):
+        """Every cell in the unplugged colours, but for those under the word that says so."""
+        cells = [c for row in self.lcd_cells() for c in row]
+        unplugged = sum(c in (UNPLUGGED_LIT, UNPLUGGED_DARK) for c in cells)
+        return not any(c in (LIT, DARK) for c in cells) and unplugged > len(cells) * 0.8
+
+    def lcd_rows(self):
+        """The LCD scaled down, as the control command image writes it."""
+        rows = []
+        for y, cells in enumerate(self.lcd_cells()):
+            for x, colour in enumerate(cells):
+                if colour not in (LIT, DARK):
+                    raise Failure(f"LCD cell {x},{y} has colour {colour}")
+            rows.append("".join("#" if colour == LIT else "." for colour in cells))
+        return rows
+
+
+def read_frame_text(path):
+    """A reference frame (two pixel rows a line in half blocks) as the rows of the command image."""
+    rows = [["."] * LCD_WIDTH for _ in range(LCD_HEIGHT)]
+    for i, line in enumerate(Path(path).read_text(encoding="utf-8").splitlines()):
+        for x, c in enumerate(line):
+            if c in "\u2580\u2588":
+                rows[2 * i][x] = "#"
+            if c in "\u2584\u2588" and 2 * i + 1 < LCD_HEIGHT:
+                rows[2 * i + 1][x] = "#"
+    return ["".join(row) for row in rows]
+
+
+def differences(expected, actual):
+    return sum(a != b for e, f in zip(expected, actual) for a, b in zip(e, f))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    for name in ("wine-run", "emulator", "applet", "sender", "demo-client", "flight", "page0",
+                 "page1", "out"):
+        parser.add_argument("--" + name, required=True)
+    args = parser.parse_args()
+    # The pages as the flight's one datagram shows them.
+    page0, page1 = read_frame_text(args.page0), read_frame_text(args.page1)
+    rig = Rig(args)
+    started = time.monotonic()
+    try:
+        rig.stop_wine()  # a server left by an earlier run would be on its display
+        rig.start_display()
+        saves = rig.out / "saved"
+        saves.mkdir(exist_ok=True)
+        for old in saves.glob("*.png"):
+            old.unlink()
+        emulator = rig.start("emulator", [args.wine_run, args.emulator, "--no-web",
+                                          "--port", str(rig.service_port),
+                                          "--control-port", str(rig.control_port),
+                                          "--lifetime", "280"], cwd=saves)
+        wait_for("the emulator's control port",
+                 lambda: (rig.control_or_none("state") or "").startswith("plugged="), 60)
+        def find_window():
+            return subprocess.run(["xdotool", "search", "--name", "^LCD service emulator$"],
+                                  env=rig.env, capture_output=True, text=True,
+                                  timeout=PATIENCE).stdout.split()[:1]
+
+        window = wait_for("the window named \"LCD service emulator\"", find_window)[0]
+        print(f"window {window} on display {rig.display} after {time.monotonic() - started:.1f} s")
+
+        applet_env = dict(rig.env, LCDSVC_ADDRESS=f"127.0.0.1:{rig.service_port}")
+        rig.start("applet", [args.wine_run, args.applet], env=applet_env)
+        rig.start("sender", [args.sender, "--file", args.flight, "--rate", "20"])
+        wait_for("page 0 on the emulator", lambda: rig.image() == page0, 60)
+
+        def window_shows(page, name):
+            capture = Capture(rig, window, rig.out / name)
+            shown = capture.lcd_rows()
+            if shown != page:
+                raise Failure(f"{name}: the window's LCD differs from the emulator's picture in "
+                              f"{differences(page, shown)} pixels")
+            return capture
+
+        capture = window_shows(page0, "window-page0.png")
+        left, top = capture.lcd
+        print(f"page 0 in the window; LCD at {left},{top}")
+
+        def click(at, button=1):
+            rig.x("xdotool", "mousemove", "--window", window, str(left + at[0]), str(top + at[1]),
+                  "click", str(button))
+
+        click(soft_button(1))
+        wait_for("page 1 after a click on soft button 1", lambda: rig.image() == page1)
+        window_shows(page1, "window-page1.png")
+        print("soft button 1 clicked: page 1 in the window")
+
+        rig.x("xdotool", "windowfocus", "--sync", window)
+        rig.x("xdotool", "keydown", "1")
+        wait_for("soft button 0 held by key 1", lambda: "buttons=1 " in rig.control("state"))
+        rig.x("xdotool", "keyup", "1")
+        wait_for("page 0 after key 1", lambda: rig.image() == page0)
+        wait_for("soft button 0 let go", lambda: "buttons=0 " in rig.control("state"))
+        print("key 1 held and let go: page 0")
+
+        # Stalled: the service reads nothing from its applets, the window goes on.
+        assert rig.control("stall").endswith("ok\n")
+        click(PLUG_BUTTON)
+        wait_for("the unplug clicked while stalled", lambda: "plugged=0" in rig.control("state"))
+        wait_for("the window's LCD dimmed",
+                 lambda: Capture(rig, window, rig.out / "window-unplugged.png").dimmed())
+        click(PLUG_BUTTON)
+        wait_for("the plug clicked while stalled", lambda: "plugged=1" in rig.control("state"))
+        assert rig.control("resume").endswith("ok\n")
+        print("unplugged and plugged from the window while the service was stalled")
+
+        # A flood of images from a lower priority, and applets that come and go.
+        demo_env = dict(rig.env, LCDSVC_ADDRESS=f"127.0.0.1:{rig.service_port}")
+        flood = rig.start("flood", [args.demo_client, "--name", "flood", "--priority", "64",
+                                    "--interval", "0"], env=demo_env)
+        stop_churn = threading.Event()
+
+        def churn():
+            while not stop_churn.is_set():
+                subprocess.run([args.demo_client, "--name", "churn", "--priority", "32",
+                                "--frames", "3", "--interval", "1"], env=demo_env,
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL, timeout=PATIENCE, check=False)
+
+        churner = threading.Thread(target=churn)
+        churner.start()
+        try:
+            wait_for("the flood to reach the emulator",
+                     lambda: 'name="flood"' in rig.control("applets"))
+            rig.x("xdotool", "mousemove", "--window", window, str(left + soft_button(2)[0]),
+                  str(top + soft_button(2)[1]), "mousedown", "1")
+            wait_for("soft button 2 held by the mouse during the flood",
+                     lambda: "buttons=4 " in rig.control("state"))
+            rig.x("xdotool", "mouseup", "1")
+            wait_for("soft button 2 let go", lambda: "buttons=0 " in rig.control("state"))
+            click(SAVE_BUTTON)
+            saved = wait_for("Save PNG during the flood", lambda: list(saves.glob("lcd-*.png")))
+            size = subprocess.run(["identify", "-format", "%wx%h", str(saved[0])],
+                                  capture_output=True, text=True, check=True).stdout
+            if size != f"{LCD_WIDTH * SCALE}x{LCD_HEIGHT * SCALE}":
+                raise Failure(f"the saved picture is {size}")
+            # The flooding applet ends mid-frame; nothing else on screen changes.
+            os.killpg(flood.pid, signal.SIGKILL)
+            flood.wait()
+        finally:
+            stop_churn.set()
+            churner.join()
+        wait_for("the flood's connection to go",
+                 lambda: 'name="flood"' not in rig.control("applets"))
+        window_shows(page0, "window-after-flood.png")
+        print("the window answered through the flood; page 0 still shown after it")
+
+        rig.x("xdotool", "windowfocus", "--sync", window)
+        rig.x("xdotool", "key", "alt+F4")
+        try:
+            code = emulator.wait(PATIENCE)
+        except subprocess.TimeoutExpired:
+            raise Failure("waited for the emulator to end after its window was closed")
+        if code != 0:
+            raise Failure(f"the emulator ended with {code} after its window was closed")
+        print("window closed: the emulator ended with 0")
+
+        # --no-view: the same program without a window.
+        rig.control_port = free_port()
+        headless = rig.start("headless", [args.wine_run, args.emulator, "--no-view", "--no-web",
+                                          "--port", str(free_port()),
+                                          "--control-port", str(rig.control_port),
+                                          "--lifetime", "60"])
+        wait_for("the headless emulator's control port",
+                 lambda: (rig.control_or_none("state") or "").startswith("plugged="))
+        if find_window():
+            raise Failure("the emulator opened a window with --no-view")
+        rig.control("quit")
+        headless.wait(PATIENCE)
+        print(f"--no-view: no window; {time.monotonic() - started:.1f} s in all")
+    except Failure as failure:
+        print(f"FAIL: {failure} (captures and logs in {rig.out})")
+        return 1
+    finally:
+        rig.close()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
