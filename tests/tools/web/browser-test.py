@@ -146,8 +146,8 @@ def save_downloads_png(c):
     os.makedirs(folder, exist_ok=True)
     for old in glob.glob(os.path.join(folder, '*')):
         os.remove(old)
-    c.driver.execute_cdp_cmd('Browser.setDownloadBehavior',
-                             {'behavior': 'allow', 'downloadPath': folder})
+    webdrive.cdp(c.driver, 'Browser.setDownloadBehavior',
+                 {'behavior': 'allow', 'downloadPath': folder})
     c.driver.find_element(By.ID, 'save').click()
     name = wait_for('the download', lambda: next(
         (os.path.basename(f) for f in glob.glob(os.path.join(folder, '*.png'))), None))

@@ -6,9 +6,11 @@ import os
 import re
 import signal
 import socket
+import struct
 import subprocess
 import sys
 import time
+import zlib
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
@@ -106,11 +108,12 @@ def state(port):
     return dict(field.split('=') for field in line.split(' '))
 
 
-def raw_request(host, port, method, path, headers):
-    """A request with headers of the caller's choosing (a foreign Host, an Origin, a cookie):
-    the status and the whole answer as text."""
+def raw_request(host, port, method, path, headers, source=None):
+    """A request with headers of the caller's choosing (a foreign Host, an Origin, a cookie),
+    from the address source when given: the status and the whole answer as text."""
     head = f'{method} {path} HTTP/1.1\r\n' + ''.join(f'{k}: {v}\r\n' for k, v in headers.items())
-    with socket.create_connection((host, port), timeout=PATIENCE_S) as s:
+    bind = (source, 0) if source else None
+    with socket.create_connection((host, port), timeout=PATIENCE_S, source_address=bind) as s:
         s.sendall((head + 'Connection: close\r\n\r\n').encode())
         answer = b''
         while True:
@@ -123,10 +126,10 @@ def raw_request(host, port, method, path, headers):
     return (int(match.group(1)) if match else 0), text
 
 
-def start_chromium(out, viewport, mobile=False, prefix=()):
+def start_chromium(out, viewport, mobile=False, remote=None):
     """Headless Chromium through chromium-driver, at a viewport of (width, height) CSS pixels;
-    mobile: a phone's (touch, device pixels 3 x, the page's viewport meta honoured). prefix runs
-    the driver, and with it the browser, elsewhere (e.g. in a network namespace)."""
+    mobile: a phone's (touch, device pixels 3 x, the page's viewport meta honoured). remote: the
+    address of a chromium-driver already running elsewhere (another network namespace)."""
     say('starting headless Chromium (a few seconds)')
     options = webdriver.ChromeOptions()
     options.binary_location = CHROMIUM
@@ -138,25 +141,32 @@ def start_chromium(out, viewport, mobile=False, prefix=()):
     if os.geteuid() == 0:
         options.add_argument('--no-sandbox')
     options.set_capability('goog:loggingPrefs', {'browser': 'ALL'})
-    log = os.path.join(out, 'chromedriver.log')
-    service = Service(CHROMEDRIVER, log_path=log)
-    if prefix:
-        # The driver itself runs through the prefix; selenium starts what `path` names.
-        wrapper = os.path.join(out, 'chromedriver-wrapper')
-        with open(wrapper, 'w') as w:
-            w.write('#!/bin/sh\nexec ' + ' '.join(prefix) + f' {CHROMEDRIVER} "$@"\n')
-        os.chmod(wrapper, 0o755)
-        service = Service(wrapper, log_path=log)
-    driver = webdriver.Chrome(service=service, options=options)
+    if remote:
+        driver = webdriver.Remote(command_executor=remote, options=options)
+        # The driver's own command for the browser's protocol, which a remote driver lacks.
+        driver.command_executor._commands['cdp'] = ('POST', '/session/$sessionId/goog/cdp/execute')
+    else:
+        service = Service(CHROMEDRIVER, log_path=os.path.join(out, 'chromedriver.log'))
+        driver = webdriver.Chrome(service=service, options=options)
     driver.set_page_load_timeout(30)
     driver.set_script_timeout(30)
-    metrics = {'width': viewport[0], 'height': viewport[1],
-               'deviceScaleFactor': 3 if mobile else 1, 'mobile': mobile}
-    driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', metrics)
+    set_viewport(driver, viewport, mobile)
     if mobile:
-        driver.execute_cdp_cmd('Emulation.setTouchEmulationEnabled',
-                               {'enabled': True, 'maxTouchPoints': 5})
+        cdp(driver, 'Emulation.setTouchEmulationEnabled', {'enabled': True, 'maxTouchPoints': 5})
     return driver
+
+
+def cdp(driver, command, parameters):
+    """A command of Chromium's remote-debugging protocol, through the driver."""
+    if 'cdp' in driver.command_executor._commands:
+        return driver.execute('cdp', {'cmd': command, 'params': parameters})['value']
+    return driver.execute_cdp_cmd(command, parameters)
+
+
+def set_viewport(driver, viewport, mobile=False):
+    cdp(driver, 'Emulation.setDeviceMetricsOverride',
+        {'width': viewport[0], 'height': viewport[1], 'deviceScaleFactor': 3 if mobile else 1,
+         'mobile': mobile})
 
 
 def page_errors(driver):
@@ -210,7 +220,30 @@ def touch_at(driver, element, kind):
         'const r = arguments[0].getBoundingClientRect(); return [r.x + r.width / 2, '
         'r.y + r.height / 2];', element)
     points = [] if kind == 'touchEnd' else [{'x': box[0], 'y': box[1]}]
-    driver.execute_cdp_cmd('Input.dispatchTouchEvent', {'type': kind, 'touchPoints': points})
+    cdp(driver, 'Input.dispatchTouchEvent', {'type': kind, 'touchPoints': points})
+
+
+def write_png(path, rows, scale=4):
+    """rows of '1' (dark) and '0' (light) as a grey PNG, scale x scale pixels each."""
+    raw = b''
+    for row in rows:
+        line = b''.join(b'\x00' * scale if c == '1' else b'\xff' * scale for c in row)
+        raw += (b'\x00' + line) * scale
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack('>I', len(data)) + body + struct.pack('>I', zlib.crc32(body))
+    header = struct.pack('>IIBBBBB', len(rows[0]) * scale, len(rows) * scale, 8, 0, 0, 0, 0)
+    with open(path, 'wb') as f:
+        f.write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', header) + chunk(b'IDAT', zlib.compress(raw))
+                + chunk(b'IEND', b''))
+
+
+def decode_qr(path):
+    """The text of the QR code in the picture at path, read by zbarimg (zbar-tools)."""
+    result = subprocess.run(['zbarimg', '--quiet', '--raw', path], capture_output=True, text=True,
+                            timeout=30)
+    return result.stdout.strip()
 
 
 def run_checks(checks, context, driver, out):
@@ -239,3 +272,10 @@ def exit_with(checks, failed, out):
     if failed:
         print(f"the programs' output is in {out}")
     sys.exit(1 if failed else 0)
+
+
+if __name__ == '__main__':
+    # Requests made from wherever this runs (another network namespace): a JSON list of
+    # [host, port, method, path, headers, source] in, a JSON list of [status, answer] out.
+    import json
+    print(json.dumps([raw_request(*request) for request in json.loads(sys.argv[1])]))

@@ -1,0 +1,459 @@
+#!/usr/bin/python3 -B
+# The web view on a local network: a "PC" and a "phone" in network namespaces of their own.
+"""usage: lan-test.py --emulator PATH --demo-client PATH --out DIR
+
+Makes two network namespaces joined by a veth pair, with addresses of a range kept for
+documentation (198.51.100.0/24) that exist only inside them, so nothing leaves them: the "PC"
+(198.51.100.1) runs the emulator with --web-lan and the demo client; the "phone" (198.51.100.2,
+and 198.51.100.3 to 198.51.100.6 for strangers' requests) runs chromium-driver and headless
+Chromium at a phone's viewport. The checks run on the PC and drive the phone's browser over the
+veth pair. Needs root (for the namespaces); without it the test says so and is skipped (77)."""
+
+import argparse
+import json
+import os
+import re
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import webdrive  # noqa: E402
+from webdrive import Program, say, until, wait_for  # noqa: E402
+
+SKIPPED = 77
+PC, PHONE = '198.51.100.1', '198.51.100.2'
+STRANGERS = ['198.51.100.3', '198.51.100.4', '198.51.100.5', '198.51.100.6']
+DRIVER_PORT = 9515
+# The namespaces are the PC's and the phone's alone: the emulator's default ports are free there.
+SERVICE_PORT, CONTROL_PORT, WEB_PORT = 6061, 6062, 6063
+PORTRAIT, LANDSCAPE = (390, 844), (844, 390)
+BASE = f'http://{PC}:{WEB_PORT}/'
+
+
+def run(*command):
+    subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                   timeout=30)
+
+
+def make_namespaces(pc, phone, tag):
+    run('ip', 'netns', 'add', pc)
+    run('ip', 'netns', 'add', phone)
+    run('ip', 'link', 'add', f'flpc{tag}', 'type', 'veth', 'peer', 'name', f'flph{tag}')
+    run('ip', 'link', 'set', f'flpc{tag}', 'netns', pc)
+    run('ip', 'link', 'set', f'flph{tag}', 'netns', phone)
+    run('ip', '-n', pc, 'addr', 'add', f'{PC}/24', 'dev', f'flpc{tag}')
+    for address in [PHONE, *STRANGERS]:
+        run('ip', '-n', phone, 'addr', 'add', f'{address}/24', 'dev', f'flph{tag}')
+    for namespace, device in ((pc, f'flpc{tag}'), (phone, f'flph{tag}')):
+        run('ip', '-n', namespace, 'link', 'set', 'lo', 'up')
+        run('ip', '-n', namespace, 'link', 'set', device, 'up')
+
+
+def outside(args):
+    """Makes the namespaces, runs the checks on the PC, and removes the namespaces."""
+    if os.geteuid() != 0:
+        print('skipped: the two-host test needs root to make network namespaces')
+        return SKIPPED
+    tag = str(os.getpid())[-7:]
+    pc, phone = f'flightlcd-pc-{tag}', f'flightlcd-phone-{tag}'
+    try:
+        make_namespaces(pc, phone, tag)
+    except (subprocess.CalledProcessError, OSError) as error:
+        detail = getattr(error, 'stderr', b'') or b''
+        print(f'skipped: no network namespaces here ({error}; {detail.decode().strip()})')
+        for namespace in (pc, phone):
+            subprocess.run(['ip', 'netns', 'del', namespace], stderr=subprocess.DEVNULL)
+        return SKIPPED
+    try:
+        return subprocess.run(['ip', 'netns', 'exec', pc, sys.executable, '-B',
+                               os.path.abspath(__file__), '--phone-namespace', phone,
+                               *sys.argv[1:]]).returncode
+    finally:
+        for namespace in (pc, phone):
+            subprocess.run(['ip', 'netns', 'del', namespace])
+
+
+class Context:
+    def __init__(self, args, phone_namespace):
+        self.args, self.phone_namespace = args, phone_namespace
+        self.emulator = None
+        self.address = None
+        self.code = None
+        self.cookie = None
+        self.driver = None
+        self.applet = None
+        self.background = None
+        self.answers = []  # every answer a network client got, for the check on the code
+
+    def control(self, command):
+        return webdrive.control(CONTROL_PORT, command)
+
+    def state(self):
+        return webdrive.state(CONTROL_PORT)
+
+    def start_emulator(self, *extra):
+        self.emulator, self.address, self.code = start_emulator(self.args, SERVICE_PORT, *extra)
+        until('the demo client on display', lambda: 'shown=1' in self.control('state')[0], 15)
+
+    def stranger(self, method, path, headers=None, source=STRANGERS[0]):
+        """A request from the phone's namespace, from source: (status, answer)."""
+        return self.strangers([(method, path, headers, source)])[0]
+
+    def strangers(self, requests):
+        """Requests of (method, path, headers, source) made one after the other from the phone's
+        namespace, by one process, so that no start-up time comes between them."""
+        batch = json.dumps([[PC, WEB_PORT, method, path,
+                             {'Host': f'{PC}:{WEB_PORT}', **(headers or {})}, source]
+                            for method, path, headers, source in requests])
+        result = subprocess.run(
+            ['ip', 'netns', 'exec', self.phone_namespace, sys.executable, '-B',
+             os.path.join(os.path.dirname(os.path.abspath(__file__)), 'webdrive.py'), batch],
+            capture_output=True, text=True, timeout=30)
+        if result.returncode != 0:
+            raise AssertionError(f'the requests from the phone failed: {result.stderr}')
+        answers = [tuple(a) for a in json.loads(result.stdout)]
+        self.answers += [(r[0], r[1], *a) for r, a in zip(requests, answers)]
+        return answers
+
+    def soft(self, button):
+        return self.driver.find_element('css selector', f'.soft[data-button="{button}"]')
+
+
+def start_emulator(args, service_port, *extra, name='emulator'):
+    """The emulator with --web-lan on the service port and the two above it; it, the printed
+    address with the code, and the code."""
+    emulator = Program(args.out, name, [
+        args.emulator, '--no-view', '--web-lan', '--port', str(service_port),
+        '--web-port', str(service_port + 2), *extra])
+    printed = emulator.wait_for_output(
+        r'web view on the network[^:]*: (http://198\.51\.100\.1:\d+/\?pair=([0-9a-f]{32}))\n')
+    return emulator, printed.group(1), printed.group(2)
+
+
+def terminal_qr_rows(output):
+    """The QR code printed at start, back from its half blocks to rows of modules."""
+    lines = output.split('open it on the phone or scan this')[1].split('\n')[1:]
+    rows = []
+    for line in lines:
+        if not line.startswith('\x1b[30;47m'):
+            break
+        cells = re.sub(r'\x1b\[[0-9;]*m', '', line)
+        upper = {'\u2588': '1', '\u2580': '1', '\u2584': '0', ' ': '0'}
+        lower = {'\u2588': '1', '\u2580': '0', '\u2584': '1', ' ': '0'}
+        rows.append(''.join(upper[c] for c in cells))
+        rows.append(''.join(lower[c] for c in cells))
+    return rows
+
+
+def printed_qr_scans(c):
+    picture = os.path.join(c.args.out, 'terminal-qr.png')
+    webdrive.write_png(picture, terminal_qr_rows(c.emulator.output()), 6)
+    decoded = webdrive.decode_qr(picture)
+    if decoded != c.address:
+        raise AssertionError(f'the printed QR code reads {decoded!r}, not {c.address!r}')
+
+
+def refused_without_code(c):
+    for method, path in [('GET', '/'), ('GET', '/lcd.png'), ('GET', '/events'), ('GET', '/lcd.js'),
+                         ('GET', '/missing'), ('GET', '/pairing'), ('HEAD', '/'),
+                         ('POST', '/buttons/1/down'), ('POST', '/unplug')]:
+        status, answer = c.stranger(method, path)
+        if status != 403 or (method != 'HEAD' and 'pairing code' not in answer):
+            raise AssertionError(f'{method} {path} without the code answered {status}')
+    if c.state()['buttons'] != '0' or c.state()['plugged'] != '1':
+        raise AssertionError('a request without the code drove the emulator')
+
+
+def bad_codes_refused(c):
+    wrong = ('1' if c.code[0] != '1' else '2') + c.code[1:]
+    cookie = f'lcd-pairing-{WEB_PORT}='
+    cases = [('/?pair=' + wrong, {}, wrong, 403), ('/?pair=<b>x</b>', {}, '<b>x</b>', 403),
+             ('/?pair=' + 'a' * 4096, {}, 'a' * 4096, 403),
+             ('/', {'Cookie': cookie + wrong}, wrong, 403),
+             # Four wrong codes from one address: it waits now, whatever it presents.
+             ('/', {'Cookie': cookie + 'f' * 3000}, 'f' * 3000, 429),
+             (f'/?pair={c.code}', {}, None, 429)]
+    answers = c.strangers([('GET', path, headers, STRANGERS[0]) for path, headers, _, _ in cases])
+    for (path, headers, presented, expected), (status, answer) in zip(cases, answers):
+        what = f'{path[:50]}{" with a cookie" if headers else ""}'
+        if status != expected:
+            raise AssertionError(f'{what} answered {status}, not {expected}')
+        if presented and presented in answer:
+            raise AssertionError(f'{what}: what was presented came back in the answer')
+    status, _ = c.stranger('GET', f'/?pair={c.code}', source=STRANGERS[1])
+    if status != 303:
+        raise AssertionError(f'the right code from another address answered {status}')
+
+
+def pairing_redirect(c):
+    status, answer = c.stranger('GET', f'/?pair={c.code}', source=STRANGERS[1])
+    head = answer.split('\r\n\r\n')[0]
+    cookie = re.search(r'\r\nSet-Cookie: (lcd-pairing-6063=([0-9a-f]{32}); [^\r]*)', head)
+    if status != 303 or '\r\nLocation: /\r\n' not in head or not cookie:
+        raise AssertionError(f'pairing answered {status}: {head}')
+    if 'HttpOnly' not in cookie.group(1) or 'SameSite=Strict' not in cookie.group(1):
+        raise AssertionError(f'the cookie is {cookie.group(1)}')
+    c.cookie = cookie.group(1).split(';')[0]
+
+
+def phone_pairs(c):
+    c.driver.get(c.address)
+    until('the address bar without the code', lambda: c.driver.current_url == BASE)
+    until('the page live', lambda: c.driver.find_element('id', 'link').text == 'live')
+    if c.driver.execute_script('return document.cookie') != '':
+        raise AssertionError('the page can read the pairing cookie')
+    if c.code in c.driver.page_source or not c.driver.find_element('id', 'pairing').get_attribute(
+            'hidden'):
+        raise AssertionError('the phone\'s page shows the code')
+
+
+def phone_shows_picture(c):
+    def read():
+        picture = webdrive.canvas_picture(c.driver)
+        return picture['rows']
+    for _ in range(2):
+        picture = webdrive.match_emulator_picture(CONTROL_PORT, 'the phone\'s picture', read)
+        if '#' not in picture:
+            raise AssertionError('the picture is all dark')
+
+
+def page_fits(c, viewport):
+    webdrive.set_viewport(c.driver, viewport, mobile=True)
+    time.sleep(0.3)
+    layout = c.driver.execute_script('''
+      const lcd = document.getElementById('lcd').getBoundingClientRect();
+      const buttons = [...document.querySelectorAll('.soft')].map((b) => b.getBoundingClientRect());
+      return {lcd: [lcd.width, lcd.height], buttons: buttons.map((b) => [b.right, b.height, b.width]),
+              width: innerWidth, scroll: document.documentElement.scrollWidth};''')
+    width = layout['width']
+    lcd_width, lcd_height = layout['lcd']
+    if not min(width - 40, 800) * 0.9 <= lcd_width <= width:
+        raise AssertionError(f'at {viewport} the LCD is {lcd_width:.0f} wide')
+    if abs(lcd_width / lcd_height - 160 / 43) > 0.05:
+        raise AssertionError(f'at {viewport} the LCD is {lcd_width:.0f} x {lcd_height:.0f}')
+    if layout['scroll'] > width:
+        raise AssertionError(f'at {viewport} the page scrolls sideways ({layout["scroll"]})')
+    for right, height, button_width in layout['buttons']:
+        if height < 48 or button_width < 48 or right > width:
+            raise AssertionError(f'at {viewport} a soft button is {button_width:.0f} x {height:.0f}')
+
+
+def fits_both_orientations(c):
+    page_fits(c, LANDSCAPE)
+    page_fits(c, PORTRAIT)
+
+
+def tap_reaches_applet(c):
+    before = len(c.applet.output())
+    webdrive.tap(c.driver, c.soft(1))
+    read = lambda: c.applet.output()[before:]  # noqa: E731
+    until('button 1 read as down', lambda: re.search(r'buttons 0x2\b', read()))
+    until('button 1 read as up', lambda: re.search(r'buttons 0x2\b[\s\S]*buttons 0x0\b', read()))
+    if 'buttons 0x2' in c.background.output():
+        raise AssertionError('the applet not on display read the button')
+
+
+def touch_holds(c):
+    webdrive.touch_at(c.driver, c.soft(0), 'touchStart')
+    until('button 0 down', lambda: c.state()['buttons'] == '1')
+    time.sleep(0.6)
+    if c.state()['buttons'] != '1':
+        raise AssertionError('the button came up while the finger was on it')
+    webdrive.touch_at(c.driver, c.soft(0), 'touchEnd')
+    until('button 0 up', lambda: c.state()['buttons'] == '0')
+
+
+def phone_screenshot(c):
+    webdrive.touch_at(c.driver, c.soft(1), 'touchStart')
+    until('the applet to read button 1', lambda: re.search(r'buttons 0x2\b\s*$',
+                                                           c.applet.output()))
+    time.sleep(0.3)
+    # The page itself, without the empty screen below it.
+    c.driver.find_element('tag name', 'main').screenshot(
+        os.path.join(c.args.out, 'emulator-phone.png'))
+    webdrive.touch_at(c.driver, c.soft(1), 'touchEnd')
+    until('button 1 up', lambda: c.state()['buttons'] == '0')
+
+
+def foreign_host_and_origin(c):
+    with_cookie = {'Cookie': c.cookie}
+    cases = [('GET', '/', {'Host': f'evil.example:{WEB_PORT}'}, 403),
+             ('GET', '/', {'Host': f'198.51.100.9:{WEB_PORT}'}, 403),
+             ('POST', '/buttons/2/down', {'Origin': 'http://evil.example'}, 403),
+             ('POST', '/buttons/2/down', {'Origin': f'http://127.0.0.1.evil.example:{WEB_PORT}'}, 403),
+             ('POST', '/buttons/2/down', {'Origin': f'http://{PC}:{WEB_PORT}'}, 204),
+             ('POST', '/buttons/2/up', {'Origin': f'http://{PC}:{WEB_PORT}'}, 204)]
+    for method, path, headers, expected in cases:
+        status, _ = c.stranger(method, path, {**with_cookie, **headers}, source=STRANGERS[1])
+        if status != expected:
+            raise AssertionError(f'{method} {path} with {headers} answered {status}, not {expected}')
+        if expected == 403 and c.state()['buttons'] != '0':
+            raise AssertionError(f'{headers} pressed a button')
+
+
+def loopback_unchanged(c):
+    own = {'Host': f'127.0.0.1:{WEB_PORT}'}
+    for method, path, expected in [('GET', '/', 200), ('HEAD', '/lcd.png', 200),
+                                   ('POST', '/buttons/2/down', 204), ('POST', '/buttons/2/up', 204),
+                                   ('GET', '/missing', 404)]:
+        status, _ = webdrive.raw_request('127.0.0.1', WEB_PORT, method, path, own)
+        if status != expected:
+            raise AssertionError(f'{method} {path} on loopback answered {status}')
+    status, answer = webdrive.raw_request('127.0.0.1', WEB_PORT, 'GET', '/', {'Host': 'evil.example'})
+    if status != 403:
+        raise AssertionError(f'a foreign Host on loopback answered {status}')
+    status, answer = webdrive.raw_request('127.0.0.1', WEB_PORT, 'GET', '/pairing', own)
+    if status != 200 or json.loads(answer.split('\r\n\r\n', 1)[1])['address'] != c.address:
+        raise AssertionError(f'/pairing on loopback answered {status}')
+
+
+def loopback_page_qr(c):
+    """The PC's own page, in a browser on the PC, shows the printed address and its QR code."""
+    local = webdrive.start_chromium(c.args.out, (900, 900))
+    try:
+        local.get(f'http://127.0.0.1:{WEB_PORT}/')
+        until('the pairing section', lambda: local.find_element('id', 'pairing').is_displayed())
+        shown = local.find_element('id', 'pairing-address').text
+        if shown != c.address:
+            raise AssertionError(f'the page shows {shown!r}')
+        picture = os.path.join(c.args.out, 'page-qr.png')
+        local.find_element('id', 'pairing-qr').screenshot(picture)
+        local.save_screenshot(os.path.join(c.args.out, 'emulator-web-lan.png'))
+        decoded = webdrive.decode_qr(picture)
+        if decoded != c.address:
+            raise AssertionError(f'the page\'s QR code reads {decoded!r}')
+    finally:
+        local.quit()
+
+
+def no_code_to_the_network(c):
+    for method, path, status, answer in c.answers:
+        if status == 303 and 'pair=' in path:
+            continue
+        if c.code in answer:
+            raise AssertionError(f'{method} {path} ({status}) sent the code to the network')
+
+
+def view_only(c):
+    """A second emulator on the PC, view only, with its own applet and a code file."""
+    port = SERVICE_PORT + 10
+    code_file = os.path.join(c.args.out, 'pairing-code')
+    if os.path.exists(code_file):
+        os.remove(code_file)
+    emulator, address, code = start_emulator(
+        c.args, port, '--web-lan-view-only', '--pairing-code-file', code_file, name='view-only')
+    applet = Program(c.args.out, 'view-only-client', [c.args.demo_client, '--interval', '100'],
+                     {'LCDSVC_ADDRESS': f'127.0.0.1:{port}'})
+    until('the applet on display', lambda: 'shown=1' in webdrive.control(port + 1, 'state')[0])
+    mode = os.stat(code_file).st_mode & 0o777
+    with open(code_file) as f:
+        kept = f.read().strip()
+    if mode != 0o600 or kept != code:
+        raise AssertionError(f'the code file is {oct(mode)} and holds another code')
+    c.driver.get(address)
+    base = f'http://{PC}:{port + 2}/'
+    until('the address bar without the code', lambda: c.driver.current_url == base)
+    webdrive.match_emulator_picture(port + 1, 'the view-only picture',
+                                    lambda: webdrive.canvas_picture(c.driver)['rows'])
+    before = len(applet.output())
+    webdrive.tap(c.driver, c.soft(1))
+    headers = {'Host': f'{PC}:{port + 2}'}
+    status, answer = webdrive.raw_request(PC, port + 2, 'GET', f'/?pair={code}', headers)
+    cookie = re.search(r'Set-Cookie: (lcd-pairing-\d+=[0-9a-f]{32})', answer).group(1)
+    status, answer = webdrive.raw_request(PC, port + 2, 'POST', '/buttons/1/down',
+                                          {**headers, 'Cookie': cookie})
+    if status != 403 or '--web-lan-view-only' not in answer:
+        raise AssertionError(f'a press in view-only mode answered {status}')
+    time.sleep(1)
+    state = webdrive.control(port + 1, 'state')[0]
+    if 'buttons=0' not in state or 'buttons 0x2' in applet.output()[before:]:
+        raise AssertionError('the tap reached the applet in view-only mode')
+    c.driver.get('about:blank')
+    # The browser noted the refused presses as failed loads, which is what they are.
+    webdrive.page_errors(c.driver)
+    # The code is kept from one start to the next.
+    emulator.stop()
+    again, _, code_again = start_emulator(c.args, port, '--pairing-code-file', code_file,
+                                          name='code-file')
+    again.stop()
+    applet.stop()
+    if code_again != code:
+        raise AssertionError('the code file did not keep the code')
+
+
+CHECKS = [
+    ('the QR code printed at start scans as the printed address', printed_qr_scans),
+    ('without the code every address answers 403 and says how to pair', refused_without_code),
+    ('wrong, malformed and over-long codes and cookies are refused, never echoed, and slowed',
+     bad_codes_refused),
+    ('the printed address pairs with an HttpOnly SameSite=Strict cookie and a redirect to /',
+     pairing_redirect),
+    ('the phone opens the printed address, pairs, and the address bar drops the code', phone_pairs),
+    ('the phone shows the applet\'s picture pixel for pixel', phone_shows_picture),
+    ('the page fits the phone in both orientations', fits_both_orientations),
+    ('a tap on soft button 1 on the phone reaches the applet', tap_reaches_applet),
+    ('a finger on a soft button holds it down as a press does', touch_holds),
+    ('a phone-sized screenshot', phone_screenshot),
+    ('a foreign Host and a foreign Origin are refused from the network', foreign_host_and_origin),
+    ('loopback is answered as without the network mode', loopback_unchanged),
+    ('the machine\'s own page shows the printed address and its QR code', loopback_page_qr),
+    ('view only: the phone shows the picture, its tap is refused; the code file keeps the code',
+     view_only),
+    ('no answer to a network client holds the code but the pairing redirect',
+     no_code_to_the_network),
+]
+
+
+def inside(args):
+    """On the PC: the emulator, the applets, and the phone's browser through its driver."""
+    c = Context(args, args.phone_namespace)
+    failed = len(CHECKS)
+    try:
+        env = {'LCDSVC_ADDRESS': f'127.0.0.1:{SERVICE_PORT}'}
+        every = ['--interval', '100']
+        c.applet = Program(args.out, 'demo-client', [args.demo_client, *every], env)
+        c.start_emulator()
+        c.background = Program(args.out, 'background-client', [
+            args.demo_client, '--name', 'second demo', '--priority', '64', *every], env)
+        Program(args.out, 'phone-chromedriver', [
+            webdrive.CHROMEDRIVER, f'--port={DRIVER_PORT}', f'--allowed-ips={PC}'],
+            prefix=('ip', 'netns', 'exec', args.phone_namespace))
+        wait_for('the phone\'s chromium-driver', lambda: driver_up())
+        c.driver = webdrive.start_chromium(args.out, PORTRAIT, mobile=True,
+                                           remote=f'http://{PHONE}:{DRIVER_PORT}')
+        failed = webdrive.run_checks(CHECKS, c, c.driver, args.out)
+        print(f"screenshot: {os.path.join(args.out, 'emulator-phone.png')}")
+    except Exception as error:
+        print(f'not ok - setting up: {error!r}')
+    finally:
+        if c.driver:
+            c.driver.quit()
+        Program.stop_all()
+    webdrive.exit_with(CHECKS, failed, args.out)
+
+
+def driver_up():
+    import socket
+    try:
+        socket.create_connection((PHONE, DRIVER_PORT), timeout=1).close()
+        return True
+    except OSError:
+        return None
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument('--emulator', required=True)
+    parser.add_argument('--demo-client', required=True)
+    parser.add_argument('--out', required=True)
+    parser.add_argument('--phone-namespace')
+    args = parser.parse_args()
+    os.makedirs(args.out, exist_ok=True)
+    if args.phone_namespace:
+        inside(args)
+    sys.exit(outside(args))
+
+
+if __name__ == '__main__':
+    main()
