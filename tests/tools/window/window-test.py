@@ -18,8 +18,12 @@ import threading
 import time
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "support"))
+from emulatorcheck import (Failure, LCD_HEIGHT, LCD_WIDTH, control, image,  # noqa: E402
+                           read_frame_text, wait_for)
+
 PATIENCE = 20  # seconds for anything that involves Wine starting a program
-LCD_WIDTH, LCD_HEIGHT, SCALE = 160, 43, 4
+SCALE = 4
 # The window's LCD colours (lit and dark cells, plugged and unplugged) and its layout, relative
 # to the LCD's top-left corner.
 LIT, DARK = (0xBE, 0xE4, 0xFF), (0x10, 0x28, 0x5A)
@@ -32,22 +36,6 @@ APPLET_NAME = "ZELQUA Mod by Tob_Wrenly"
 
 def soft_button(index):
     return (LCD_WIDTH * SCALE * (2 * index + 1) // 8, SOFT_BUTTON_Y)
-
-
-class Failure(Exception):
-    pass
-
-
-def wait_for(what, check, patience=PATIENCE):
-    """Calls check until it returns something true; fails saying what it waited for."""
-    end = time.monotonic() + patience
-    while True:
-        result = check()
-        if result:
-            return result
-        if time.monotonic() > end:
-            raise Failure(f"waited {patience} s for {what}")
-        time.sleep(0.05)
 
 
 def free_port():
@@ -118,29 +106,13 @@ class Rig:
         self.stop_wine()
 
     def control(self, command):
-        """One control command; its answer up to the closing ok or error line."""
-        with socket.create_connection(("127.0.0.1", self.control_port), timeout=5) as s:
-            s.sendall(command.encode() + b"\n")
-            answer = b""
-            while True:
-                chunk = s.recv(65536)
-                if not chunk:
-                    break
-                answer += chunk
-                last = answer.splitlines()[-1]
-                if answer.endswith(b"\n") and (last == b"ok" or last.startswith(b"error")):
-                    break
-        return answer.decode()
+        return control(self.control_port, command) or ""
 
     def control_or_none(self, command):
-        try:
-            return self.control(command)
-        except OSError:
-            return None
+        return control(self.control_port, command)
 
     def image(self):
-        lines = self.control("image").splitlines()
-        return lines[:LCD_HEIGHT] if lines[-1:] == ["ok"] else None
+        return image(self.control_port)
 
     def x(self, *command):
         return subprocess.run(list(command), env=self.env, stdin=subprocess.DEVNULL,
@@ -198,18 +170,6 @@ class Capture:
                     raise Failure(f"LCD cell {x},{y} has colour {colour}")
             rows.append("".join("#" if colour == LIT else "." for colour in cells))
         return rows
-
-
-def read_frame_text(path):
-    """A reference frame (two pixel rows a line in half blocks) as the rows of the command image."""
-    rows = [["."] * LCD_WIDTH for _ in range(LCD_HEIGHT)]
-    for i, line in enumerate(Path(path).read_text(encoding="utf-8").splitlines()):
-        for x, c in enumerate(line):
-            if c in "\u2580\u2588":
-                rows[2 * i][x] = "#"
-            if c in "\u2584\u2588" and 2 * i + 1 < LCD_HEIGHT:
-                rows[2 * i + 1][x] = "#"
-    return ["".join(row) for row in rows]
 
 
 def differences(expected, actual):

@@ -1,0 +1,21 @@
+# The release package for Windows users: `cmake --build build/windows --target package` makes
+# flightlcd-VERSION-win64.zip with the programs, LcdSvc.dll beside the applet, the sample flight
+# and a README.txt. Every program and DLL links its runtime statically, so the zip needs nothing
+# else.
+install(TARGETS flightlcd lcd-emulator telemetry-sender telemetry-print RUNTIME DESTINATION .)
+# The DLL alone, without its import library (it is linked without debugging information).
+install(FILES $<TARGET_FILE:lcdsvcdll> DESTINATION .)
+# 32-bit applets load a 32-bit LcdSvc.dll; it stays in a folder of its own.
+install(FILES ${FLIGHTLCD_LCDSVC_DLL32} DESTINATION x86)
+install(FILES ${PROJECT_SOURCE_DIR}/tools/telemetry-sender/sample-flight.txt DESTINATION .)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/windows-readme.txt DESTINATION . RENAME README.txt)
+
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME flightlcd)
+set(CPACK_SYSTEM_NAME win64)
+set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME})
+# CPack's own set-up overwrites CPACK_PACKAGE_FILE_NAME; the package's test reads this.
+set(FLIGHTLCD_PACKAGE ${CMAKE_BINARY_DIR}/${CPACK_PACKAGE_FILE_NAME}.zip)
+# The programs without their debugging information.
+set(CPACK_STRIP_FILES ON)
+include(CPack)

@@ -1,0 +1,140 @@
+#!/usr/bin/env python3
+"""The Windows release package as a user gets it: the zip unpacked into an empty folder, a fresh
+Wine prefix, the programs started from that folder alone.
+
+Checks: the zip holds exactly the files a user needs; every program and DLL in it imports only
+Windows' own DLLs; README.txt lists every option each program prints with --help; the emulator,
+the applet and the sender started from the folder show page 0 with the sender's values, and soft
+button 1 brings page 1.
+"""
+
+import argparse
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import time
+import zipfile
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
+from emulatorcheck import Failure, control, image, read_frame_text, wait_for  # noqa: E402
+
+PATIENCE = 60  # seconds; a fresh Wine prefix takes a while to make
+CONTROL_PORT = 6062  # the emulator's default, as a user runs it
+EXPECTED = {
+    "flightlcd.exe", "LcdSvc.dll", "x86/LcdSvc.dll", "lcd-emulator.exe", "telemetry-sender.exe",
+    "telemetry-print.exe", "sample-flight.txt", "README.txt",
+}
+SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll", "ws2_32.dll", "user32.dll", "gdi32.dll"}
+
+
+def check_contents(zip_path, folder):
+    """Unpacks the zip; the folder it made."""
+    with zipfile.ZipFile(zip_path) as z:
+        z.extractall(folder)
+    tops = list(folder.iterdir())
+    if len(tops) != 1 or tops[0].name != zip_path.stem:
+        raise Failure(f"the zip should hold one folder {zip_path.stem}, not {tops}")
+    root = tops[0]
+    found = {str(p.relative_to(root)) for p in root.rglob("*") if p.is_file()}
+    if found != EXPECTED:
+        raise Failure(f"missing {sorted(EXPECTED - found)}, unexpected {sorted(found - EXPECTED)}")
+    return root
+
+
+def check_imports(root, objdumps):
+    for path in sorted(root.rglob("*")):
+        if path.suffix not in (".exe", ".dll"):
+            continue
+        objdump = objdumps["x86"] if path.parent.name == "x86" else objdumps["x64"]
+        tables = subprocess.run([objdump, "-p", str(path)], capture_output=True, text=True,
+                                check=True).stdout
+        imports = {line.split(":", 1)[1].strip().lower() for line in tables.splitlines()
+                   if line.strip().startswith("DLL Name:")}
+        if not imports <= SYSTEM_DLLS:
+            raise Failure(f"{path.name} needs {sorted(imports - SYSTEM_DLLS)} beside it")
+        print(f"{path.relative_to(root)}: {path.stat().st_size} bytes, imports {sorted(imports)}")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    for name in ("wine-run", "zip", "objdump", "objdump-x86", "flight", "page0", "page1", "out"):
+        parser.add_argument("--" + name, required=True)
+    args = parser.parse_args()
+    out = Path(args.out)
+    shutil.rmtree(out, ignore_errors=True)
+    out.mkdir(parents=True)
+    zip_path = Path(args.zip)
+    print(f"{zip_path.name}: {zip_path.stat().st_size} bytes")
+    page0, page1 = read_frame_text(args.page0), read_frame_text(args.page1)
+    # A Wine prefix of this run's own, made fresh, and nothing of the build tree on the way.
+    env = {key: value for key, value in os.environ.items() if not key.startswith(("LCDSVC", "WINE"))}
+    env["FLIGHTLCD_WINEPREFIX"] = env["WINEPREFIX"] = str(out / "wineprefix")
+    processes = []
+
+    def start(name, program, *arguments):
+        log = open(out / f"{name}.log", "w")
+        process = subprocess.Popen([args.wine_run, program, *arguments], cwd=root, env=env,
+                                   stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
+                                   start_new_session=True)
+        processes.append(process)
+        return process
+
+    def usage(program, *arguments):
+        return subprocess.run([args.wine_run, program, *arguments], cwd=root, env=env,
+                              stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                              timeout=PATIENCE).stdout
+
+    started = time.monotonic()
+    try:
+        root = check_contents(zip_path, out / "unpacked")
+        check_imports(root, {"x64": args.objdump, "x86": args.objdump_x86})
+
+        readme = {line.strip() for line in (root / "README.txt").read_text().splitlines()}
+        for program in ("lcd-emulator.exe", "telemetry-sender.exe"):
+            options = [line.strip() for line in usage(program, "--help").splitlines()
+                       if line.strip().startswith("--")]
+            if not options:
+                raise Failure(f"{program} --help printed no options")
+            missing = [line for line in options if line not in readme]
+            if missing:
+                raise Failure(f"README.txt lacks {program}'s options {missing}")
+        print(f"README.txt lists every option; fresh prefix made in "
+              f"{time.monotonic() - started:.1f} s")
+
+        emulator = start("emulator", "lcd-emulator.exe", "--no-view", "--lifetime", "200")
+        wait_for("the emulator on its default control port",
+                 lambda: (control(CONTROL_PORT, "state") or "").startswith("plugged="), PATIENCE)
+        start("applet", "flightlcd.exe")
+        start("sender", "telemetry-sender.exe", "--file", args.flight, "--rate", "20")
+        wait_for("page 0 with the sender's values", lambda: image(CONTROL_PORT) == page0, PATIENCE)
+        print(f"page 0 with the sender's values after {time.monotonic() - started:.1f} s")
+        if not (control(CONTROL_PORT, "tap 1") or "").endswith("ok\n"):
+            raise Failure("the emulator refused tap 1")
+        wait_for("page 1 after soft button 1", lambda: image(CONTROL_PORT) == page1, PATIENCE)
+        print("soft button 1: page 1")
+        control(CONTROL_PORT, "quit")
+        emulator.wait(PATIENCE)
+        print(f"done in {time.monotonic() - started:.1f} s")
+    except (Failure, subprocess.SubprocessError) as failure:
+        print(f"FAIL: {failure} (logs in {out})")
+        return 1
+    finally:
+        for process in processes:
+            if process.poll() is None:
+                try:
+                    os.killpg(process.pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+            process.wait()
+        server = "/usr/lib/wine/wineserver64"
+        subprocess.run([server if os.access(server, os.X_OK) else "wineserver", "-k"], env=env,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, check=False)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
