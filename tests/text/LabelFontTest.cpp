@@ -1,13 +1,17 @@
 // The applet's labels and values in the facade's text geometry: legible, nothing cut off.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "output/LcdScreen.h"
 #include "tests/support/ReferenceFrame.h"
+#include "tests/support/FramePng.h"
 #include "tests/support/FrameText.h"
 #include "tests/support/LitPixels.h"
 #include "tests/support/TestCanvas.h"
@@ -29,7 +33,8 @@ constexpr TextSize kLarge = {12, 700, 20, 4};
 const wchar_t* const kTexts[] = {L"Vitesse:", L"Altitude:", L"Cap:",  L"Mach:",
                                  L"Reservoir:", L"Moteur  GAUCHE      DROIT",
                                  L"RPM:",     L"Temp:",     L"1234r", L"0.850",
-                                 L"WARN",     L"-90",       L"360",   L"-1234"};
+                                 L"WARN",     L"-90",       L"360",   L"-1234",
+                                 L"0123456789"};
 
 // Configured in the order in which the facade makes a one-line static text.
 void MakeStaticText(LcdTextControl& control, const TextSize& size, int width) {
@@ -69,6 +74,35 @@ void DrawBoth(const TextSize& size, const wchar_t* text, int top, DeviceBitmap& 
 
 std::string Narrow(const wchar_t* text) { return std::string(text, text + wcslen(text)); }
 
+// The text as the first page shows it, its box at (x, 10); width receives the text's width.
+DeviceBitmap DrawSmall(const std::wstring& text, int x, int* width = nullptr) {
+  LcdTextControl control;
+  MakeStaticText(control, kSmall, kLcdWidth);
+  control.SetOrigin(x, 10);
+  control.SetText(text.c_str());
+  TestCanvas target;
+  target.Draw(control);
+  if (width) *width = text.empty() ? 0 : control.GetSingleLineExtent().cx;
+  return target.Frame();
+}
+
+// Whether a lit pixel of one frame is lit in the other or shares an edge with one lit there.
+bool Touch(const DeviceBitmap& a, const DeviceBitmap& b) {
+  for (int y = 0; y < kLcdHeight; ++y) {
+    for (int x = 0; x < kLcdWidth; ++x) {
+      if (!IsLitAt(a, x, y)) continue;
+      const int steps[][2] = {{0, 0}, {1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+      for (const auto& d : steps) {
+        const int nx = x + d[0], ny = y + d[1];
+        if (nx >= 0 && nx < kLcdWidth && ny >= 0 && ny < kLcdHeight && IsLitAt(b, nx, ny)) {
+          return true;
+        }
+      }
+    }
+  }
+  return false;
+}
+
 TEST(LabelFont, NoGlyphIsCutByTheFacadeGeometry) {
   for (const TextSize& size : {kSmall, kMedium, kLarge}) {
     for (const wchar_t* text : kTexts) {
@@ -85,6 +119,42 @@ TEST(LabelFont, NoGlyphIsCutByTheFacadeGeometry) {
       EXPECT_EQ(lost, 0) << size.points << " pt \"" << Narrow(text) << "\" loses pixels; whole:\n"
                          << FrameText(whole) << "shown:\n"
                          << FrameText(shown);
+    }
+  }
+}
+
+// At 1x a reader tells the pages' characters apart only if no two draw the same pixels.
+TEST(LabelFont, EveryCharacterOfThePagesHasAShapeOfItsOwn) {
+  std::set<wchar_t> characters;
+  for (const wchar_t* text : kTexts) characters.insert(text, text + wcslen(text));
+  characters.erase(L' ');
+  std::vector<std::pair<wchar_t, DeviceBitmap>> shapes;
+  for (wchar_t c : characters) shapes.emplace_back(c, DrawSmall(std::wstring(1, c), 0));
+  for (size_t i = 0; i < shapes.size(); ++i) {
+    EXPECT_GT(CountLitPixels(shapes[i].second), 0) << "'" << char(shapes[i].first) << "' is blank";
+    for (size_t j = i + 1; j < shapes.size(); ++j) {
+      EXPECT_NE(0, std::memcmp(&shapes[i].second, &shapes[j].second, sizeof(DeviceBitmap)))
+          << "'" << char(shapes[i].first) << "' and '" << char(shapes[j].first)
+          << "' draw alike:\n"
+          << FrameText(shapes[i].second);
+    }
+  }
+}
+
+// Neighbours that share an edge of lit pixels merge into one shape at 1x, as "IT" did.
+TEST(LabelFont, NoTwoNeighbouringCharactersTouch) {
+  for (const wchar_t* text : kTexts) {
+    const std::wstring whole(text);
+    for (size_t k = 0; k + 1 < whole.size(); ++k) {
+      if (whole[k] == L' ' || whole[k + 1] == L' ') continue;
+      int left = 0, right = 0;
+      DrawSmall(whole.substr(0, k), 0, &left);
+      DrawSmall(whole.substr(0, k + 1), 0, &right);
+      const DeviceBitmap a = DrawSmall(whole.substr(k, 1), left);
+      const DeviceBitmap b = DrawSmall(whole.substr(k + 1, 1), right);
+      EXPECT_FALSE(Touch(a, b)) << "\"" << Narrow(whole.substr(k, 2).c_str()) << "\" of \""
+                                << Narrow(text) << "\" touch:\n"
+                                << FrameText(DrawSmall(whole, 0));
     }
   }
 }
@@ -133,6 +203,30 @@ TEST(LabelFont, PictureOfThePageWithFlightValues) {
   }
   ASSERT_EQ(screen.Draw(), 0);
   EXPECT_TRUE(MatchesReferenceFrame(*screen.GetDeviceBitmap(), "tests/text/frames/page0-sample"));
+}
+
+// The letters that were hard to read at 7 points, and every digit, in the facade's geometry at
+// each of its sizes, written under the build tree whatever face the Wine prefix gives the text:
+// scripts/font-candidates makes its contact sheets of these.
+TEST(LabelFont, PicturesOfTheLettersForTheFontSheet) {
+  const wchar_t* const lines[] = {L"Vitesse Moteur DROIT Cap:", L"Reservoir Temp: Altitude:",
+                                  L"0123456789 -.r WARN"};
+  for (const TextSize& size : {kSmall, kMedium, kLarge}) {
+    LcdScreen screen;
+    ASSERT_EQ(screen.Initialize(), 0);
+    std::vector<std::unique_ptr<LcdTextControl>> controls;
+    for (int row = 0; (row + 1) * size.height + row * 2 <= kLcdHeight && row < 3; ++row) {
+      controls.push_back(std::make_unique<LcdTextControl>());
+      MakeStaticText(*controls.back(), size, kLcdWidth);
+      controls.back()->SetOrigin(0, row * (size.height + 2));
+      controls.back()->SetText(lines[row]);
+      screen.AddControl(controls.back().get());
+    }
+    ASSERT_EQ(screen.Draw(), 0);
+    EXPECT_NE(WriteFramePng(*screen.GetDeviceBitmap(),
+                            "letters-" + std::to_string(size.points) + "pt"),
+              "");
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "lcdsvc/LcdScriptedService.h"
 #include "tests/app/pages/FlightPageCases.h"
+#include "tests/support/FramePng.h"
 #include "tests/support/LitPixels.h"
 #include "tests/support/ReferenceFrame.h"
 #include "tests/support/TestClock.h"
@@ -123,6 +124,16 @@ TEST_F(FlightPagesTest, APressTakesEffectOnThePassAfterTheOneThatReadIt) {
   EXPECT_EQ(0, pages.GetShownPage()) << "this pass's Update read the press";
   Pass(record, 0);
   EXPECT_EQ(1, pages.GetShownPage());
+}
+
+// Both pages over two cases, written under the build tree whatever face the Wine prefix gives
+// the text: scripts/font-candidates makes its contact sheets of these.
+TEST_F(FlightPagesTest, PicturesOfBothPagesForTheFontSheet) {
+  EXPECT_NE("", WriteFramePng(Pass(kCruise), "page0-cruise"));
+  EXPECT_NE("", WriteFramePng(Pass(kClimb, kSoftButton1), "page0-climb"));
+  Pass(kClimb);  // switches to page 1
+  EXPECT_NE("", WriteFramePng(Pass(kCruise), "page1-cruise"));
+  EXPECT_NE("", WriteFramePng(Pass(kClimb), "page1-climb"));
 }
 
 }  // namespace
