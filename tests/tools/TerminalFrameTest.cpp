@@ -19,6 +19,14 @@ std::string Braille(uint8_t dots) {
                      static_cast<char>(0x80 | (c & 0x3F))};
 }
 
+TerminalFrameInfo Info(const std::string& note) {
+  TerminalFrameInfo info;
+  info.servicePort = 6061;
+  info.controlPort = 6062;
+  info.note = note;
+  return info;
+}
+
 void Light(DeviceBitmap& image, int x, int y) { image.pixels[y * kLcdWidth + x] = 255; }
 
 TEST(TerminalFrame, LcdBecomesEightyByElevenBrailleCells) {
@@ -34,7 +42,7 @@ TEST(TerminalFrame, LcdBecomesEightyByElevenBrailleCells) {
   image.pixels[1] = 128;  // 128 is dark
   EmulatorState state;
   const std::vector<std::string> lines =
-      RenderTerminalFrame(state, image, TerminalFrameInfo{6061, 6062, ""});
+      RenderTerminalFrame(state, image, Info(""));
   ASSERT_GE(lines.size(), 2u + kBrailleRows);
   const std::string blank = Braille(0);
   EXPECT_EQ(Braille(0x01) + Braille(0x80), lines[2].substr(0, 6));
@@ -61,7 +69,7 @@ TEST(TerminalFrame, StatusLinesNameTheAppletsAndFitEightyColumns) {
   state.applets = {shown, hostile};
   DeviceBitmap image{};
   const std::vector<std::string> lines =
-      RenderTerminalFrame(state, image, TerminalFrameInfo{6061, 6062, "note"});
+      RenderTerminalFrame(state, image, Info("note"));
   EXPECT_EQ("LCD service emulator   service 127.0.0.1:6061   control 127.0.0.1:6062", lines[0]);
   EXPECT_EQ("UNPLUGGED  buttons 1[ ] 2[x] 3[ ] 4[x]  shown: #7 \"ZELQUA Mod by Tob_Wrenly\"",
             lines[14]);
@@ -72,6 +80,30 @@ TEST(TerminalFrame, StatusLinesNameTheAppletsAndFitEightyColumns) {
     EXPECT_LE(Columns(line), 80u) << line;
     EXPECT_EQ(std::string::npos, line.find('\x1b')) << line;
   }
+}
+
+TEST(TerminalFrame, ShowsThePairingAddressAndOnRequestItsQrCode) {
+  EmulatorState state;
+  DeviceBitmap image{};
+  TerminalFrameInfo info = Info("snapshot: lcd-000001.png");
+  const std::vector<std::string> plain = RenderTerminalFrame(state, image, info);
+  EXPECT_EQ("keys: 1-4 soft buttons   c cycle   u unplug/plug   s snapshot   q quit",
+            plain[plain.size() - 2]);
+  info.pairing = "phone: http://198.51.100.1:6063/?pair=0123456789abcdef0123456789abcdef";
+  info.pairingQr = {"\x1b[30;47m  \u2588\u2580  \x1b[0m", "\x1b[30;47m  \u2584   \x1b[0m"};
+  const std::vector<std::string> paired = RenderTerminalFrame(state, image, info);
+  ASSERT_EQ(plain.size() + 1, paired.size());
+  EXPECT_EQ("keys: 1-4 soft buttons   c cycle   u unplug/plug   s snapshot   q quit   p QR",
+            paired[paired.size() - 3]);
+  // The address stays when a note comes.
+  EXPECT_EQ(info.pairing, paired[paired.size() - 2]);
+  EXPECT_EQ(info.note, paired.back());
+  info.showPairingQr = true;
+  const std::vector<std::string> shown = RenderTerminalFrame(state, image, info);
+  ASSERT_EQ(paired.size() + 2, shown.size());
+  EXPECT_EQ(info.pairingQr[0], shown[shown.size() - 2]);
+  EXPECT_EQ(info.pairingQr[1], shown.back());
+  for (const std::string& line : paired) EXPECT_LE(Columns(line), 80u) << line;
 }
 
 // A line longer than the terminal is cut to exactly 80 columns, its ellipsis the 80th; one that
@@ -91,7 +123,7 @@ TEST(TerminalFrame, LongLinesAreCutToExactlyEightyColumns) {
   };
   for (const auto& c : cases) {
     const std::vector<std::string> lines =
-        RenderTerminalFrame(EmulatorState{}, DeviceBitmap{}, TerminalFrameInfo{6061, 6062, c.note});
+        RenderTerminalFrame(EmulatorState{}, DeviceBitmap{}, Info(c.note));
     EXPECT_EQ(c.shown, lines.back());
     EXPECT_EQ(80u, Columns(lines.back()));
   }

@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
   WebPairing pairing;  // outlives the web view, which serves its code
   std::unique_ptr<WebView> web;
   std::string webNote;
+  TerminalFrameInfo frameInfo;
   if (options.web) {
     web = std::make_unique<WebView>(core);
     if (web->Listen(options.webPort < 0 ? kDefaultWebPort : options.webPort, options.webLan,
@@ -99,7 +100,8 @@ int main(int argc, char** argv) {
         }
         web->ServeNetwork(pairing.Network());
         for (const std::string& line : pairing.Announcement()) std::puts(line.c_str());
-        webNote = pairing.Note();
+        frameInfo.pairing = pairing.Note();
+        frameInfo.pairingQr = pairing.QrLines();
       }
     } else if (options.webPort < 0 && !options.webLan) {
       webNote = "no web view: " + error;
@@ -145,8 +147,10 @@ int main(int argc, char** argv) {
 #else
   std::unique_ptr<TerminalView> view;
   if (options.view && TerminalView::TerminalAvailable()) {
-    view = std::make_unique<TerminalView>(
-        core, loop, snapshots.get(), TerminalFrameInfo{service.Port(), control.Port(), webNote});
+    frameInfo.servicePort = service.Port();
+    frameInfo.controlPort = control.Port();
+    frameInfo.note = webNote;
+    view = std::make_unique<TerminalView>(core, loop, snapshots.get(), frameInfo);
     if (view->Start()) {
       core.AddObserver(view.get());
     } else {

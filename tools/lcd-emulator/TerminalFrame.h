@@ -12,6 +12,11 @@ struct TerminalFrameInfo {
   uint16_t servicePort = 0;
   uint16_t controlPort = 0;
   std::string note;  // the last thing the view has to say, e.g. where a snapshot went
+  // With the web view on the network: the address to open on a phone, shown in the status area,
+  // and its QR code (our own lines, colours set), shown below it while showPairingQr (key p).
+  std::string pairing;
+  std::vector<std::string> pairingQr;
+  bool showPairingQr = false;
 };
 
 constexpr int kTerminalColumns = 80;
@@ -19,6 +24,7 @@ constexpr int kTerminalColumns = 80;
 constexpr int kBrailleRows = (kLcdHeight + 3) / 4;
 constexpr int kShownApplets = 4;
 
-// UTF-8 lines, none wider than kTerminalColumns; lines 2 to 12 are the LCD.
+// UTF-8 lines, none wider than kTerminalColumns; lines 2 to 12 are the LCD. Only the pairing QR
+// code's lines hold escape sequences.
 std::vector<std::string> RenderTerminalFrame(const EmulatorState& state, const DeviceBitmap& image,
                                              const TerminalFrameInfo& info);

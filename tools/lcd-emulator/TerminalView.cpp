@@ -78,6 +78,9 @@ void TerminalView::OnKey(char key) {
                  : path.empty() ? "cannot write a snapshot"
                                 : "snapshot: " + path;
     dirty_ = true;
+  } else if (key == 'p' && !info_.pairingQr.empty()) {
+    info_.showPairingQr = !info_.showPairingQr;
+    dirty_ = true;
   } else if (key == 'q') {
     loop_.Stop();
   }

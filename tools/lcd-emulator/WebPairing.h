@@ -27,6 +27,8 @@ class WebPairing {
   std::vector<std::string> Announcement() const;
   // One line of at most 80 columns for the terminal view's status area.
   std::string Note() const;
+  // The QR code of the address, for a terminal.
+  std::vector<std::string> QrLines() const { return qr_.TerminalLines(); }
 
  private:
   PairingCode code_;

@@ -245,13 +245,8 @@ def fits_both_orientations(c):
 
 
 def tap_reaches_applet(c):
-    before = len(c.applet.output())
-    webdrive.tap(c.driver, c.soft(1))
-    read = lambda: c.applet.output()[before:]  # noqa: E731
-    until('button 1 read as down', lambda: re.search(r'buttons 0x2\b', read()))
-    until('button 1 read as up', lambda: re.search(r'buttons 0x2\b[\s\S]*buttons 0x0\b', read()))
-    if 'buttons 0x2' in c.background.output():
-        raise AssertionError('the applet not on display read the button')
+    webdrive.reaches_applet_on_display(lambda: webdrive.tap(c.driver, c.soft(1)), c.applet,
+                                       c.background)
 
 
 def touch_holds(c):

@@ -246,6 +246,19 @@ def decode_qr(path):
     return result.stdout.strip()
 
 
+def reaches_applet_on_display(press, applet, background):
+    """press() makes soft button 1 go down and up (a click, a tap): the applet on display must
+    read it down and then up, the one in the background never."""
+    before = len(applet.output())
+    press()
+    def read():
+        return applet.output()[before:]
+    until('button 1 read as down', lambda: re.search(r'buttons 0x2\b', read()))
+    until('button 1 read as up', lambda: re.search(r'buttons 0x2\b[\s\S]*buttons 0x0\b', read()))
+    if 'buttons 0x2' in background.output():
+        raise AssertionError('the applet not on display read the button')
+
+
 def run_checks(checks, context, driver, out):
     """Runs each (name, function) and prints TAP-like lines; the number that failed. A failing
     check leaves a screenshot beside the programs' output."""
