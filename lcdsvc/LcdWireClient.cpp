@@ -2,6 +2,7 @@
 #include "lcdsvc/LcdWireClient.h"
 
 #include <chrono>
+#include <utility>
 
 #include "lcdsvc/Utf8.h"
 #include "lcdsvc/WireReader.h"
@@ -54,9 +55,12 @@ uint32_t SendAll(SocketHandle s, const std::vector<uint8_t>& bytes, const Deadli
   return kLcdSuccess;
 }
 
-uint32_t ReceiveReply(SocketHandle s, int& limitMs, WireMessage& reply, const Deadline& deadline) {
-  WireReader reader(WireDirection::kReplies);
-  uint8_t chunk[8192];
+// Replies are a few dozen bytes; a receive takes at most this many.
+constexpr size_t kReceiveChunk = 512;
+
+uint32_t ReceiveReply(SocketHandle s, int& limitMs, WireReader& reader, WireMessage& reply,
+                      const Deadline& deadline) {
+  uint8_t chunk[kReceiveChunk];
   for (;;) {
     switch (reader.Next(reply)) {
       // The service sends only replies: anything after this one is a fault of the peer.
@@ -137,6 +141,8 @@ uint32_t LcdWireClient::Connect(LcdConnectContext& context) {
   if (s == kInvalidSocket) return kLcdConnectionRefused;
   Connection connection;
   connection.socket = s;
+  connection.requestBytes.reserve(kWireHeaderSize + kWireMaxPayload);
+  connection.replies.Reserve(kReceiveChunk + kWireHeaderSize + kWireMaxPayload);
   uint32_t status = ConnectSocket(s, address_, deadline);
   WireMessage reply;
   if (status == kLcdSuccess) status = Call(connection, request, reply);
@@ -146,7 +152,7 @@ uint32_t LcdWireClient::Connect(LcdConnectContext& context) {
     return status;
   }
   connection.handle = NewHandle();
-  *slot = connection;
+  *slot = std::move(connection);
   context.connection = connection.handle;
   return kLcdSuccess;
 }
@@ -289,11 +295,12 @@ uint32_t LcdWireClient::Call(Connection& connection, WireMessage& request, WireM
   if (connection.socket == kInvalidSocket) return kLcdBrokenConnection;
   const Deadline deadline;
   request.id = connection.nextId++;
-  std::vector<uint8_t> bytes;
-  EncodeWireMessage(request, bytes);
-  uint32_t status = SendAll(connection.socket, bytes, deadline);
+  connection.requestBytes.clear();
+  EncodeWireMessage(request, connection.requestBytes);
+  uint32_t status = SendAll(connection.socket, connection.requestBytes, deadline);
   if (status == kLcdSuccess) {
-    status = ReceiveReply(connection.socket, connection.receiveLimitMs, reply, deadline);
+    status = ReceiveReply(connection.socket, connection.receiveLimitMs, connection.replies, reply,
+                          deadline);
   }
   if (status == kLcdSuccess &&
       (reply.type != ReplyTypeOf(request.type) || reply.id != request.id)) {

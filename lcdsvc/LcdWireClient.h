@@ -3,14 +3,17 @@
 
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 #include "lcdsvc/LcdService.h"
 #include "lcdsvc/ServiceAddress.h"
 #include "lcdsvc/SocketApi.h"
 #include "lcdsvc/WireMessage.h"
+#include "lcdsvc/WireReader.h"
 
 // One TCP connection per LcdSvcConnectW. Handles are the client's own, counted up from 1 and
 // shared by connections and devices, so a stale or mixed-up handle answers kLcdInvalidHandle.
+// Once connected, calls allocate nothing: each connection keeps its request and reply buffers.
 class LcdWireClient : public LcdService {
  public:
   static constexpr int kMaxConnections = 16;
@@ -35,6 +38,8 @@ class LcdWireClient : public LcdService {
     SocketHandle socket = kInvalidSocket;
     uint32_t nextId = 1;
     int receiveLimitMs = kLcdCallTimeoutMs;  // the socket's receive time-out as last set
+    std::vector<uint8_t> requestBytes;       // room for the largest request
+    WireReader replies{WireDirection::kReplies};
   };
   struct Device {
     int32_t handle = -1;

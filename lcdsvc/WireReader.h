@@ -11,6 +11,8 @@ class WireReader {
  public:
   explicit WireReader(WireDirection direction) : direction_(direction) {}
 
+  // Room for this many bytes, so that appending within it allocates nothing.
+  void Reserve(size_t size) { buffer_.reserve(size); }
   void Append(const uint8_t* data, size_t size);
   // The next whole message. After kMalformed the stream cannot be trusted again: every later
   // call answers kMalformed too.
