@@ -1,4 +1,9 @@
-// One pass of the run loop under Wine, framework against bare GDI, and its heap allocations.
+// One pass of the run loop under Wine: the framework against the same GDI calls made directly and
+// against bare GDI, and its heap allocations with the scripted service and with the LCD service
+// client against the emulator program.
+// The test environment brings the socket header, which must come before windows.h.
+#include "tests/lcdsvc/TestEnvironment.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -9,8 +14,10 @@
 #include "app/FlightPages.h"
 #include "bench/AllocationCount.h"
 #include "bench/BareGdiPage.h"
+#include "bench/PartsGdiPage.h"
 #include "facade/LcdApplet.h"
 #include "lcdsvc/LcdScriptedService.h"
+#include "tests/tools/EmulatorProcess.h"
 #include "tools/telemetry-sender/SyntheticFlight.h"
 
 namespace {
@@ -23,6 +30,9 @@ constexpr double kDatagramSeconds = 0.02;
 constexpr int kWarmUpPasses = 500;
 constexpr int kBlocks = 40;
 constexpr int kBlockPasses = 100;
+// Passes through the service client, each a round trip to the emulator and back.
+constexpr int kServicePasses = 2000;
+constexpr wchar_t kDisplayName[] = L"ZELQUA Mod by Tob_Wrenly";
 
 std::vector<TelemetryRecord> Flight() {
   std::vector<TelemetryRecord> records;
@@ -56,8 +66,7 @@ class ScriptedApplet {
 
   bool Start() {
     service_.Install();
-    if (applet_.Initialize(L"ZELQUA Mod by Tob_Wrenly", FALSE, FALSE, nullptr, kLcdWidth,
-                           kLcdHeight) != S_OK) {
+    if (applet_.Initialize(kDisplayName, FALSE, FALSE, nullptr, kLcdWidth, kLcdHeight) != S_OK) {
       return false;
     }
     pages_.Build();
@@ -98,8 +107,9 @@ class ScriptedApplet {
   int32_t device_ = -1;
 };
 
-// The number of records whose two images differ.
-int CountMismatches(ScriptedApplet& applet, BareGdiPage& reference,
+// The number of records whose images differ between the applet and a reference drawing.
+template <typename Reference>
+int CountMismatches(ScriptedApplet& applet, Reference& reference,
                     const std::vector<TelemetryRecord>& flight) {
   int mismatches = 0;
   for (const TelemetryRecord& record : flight) {
@@ -112,73 +122,156 @@ int CountMismatches(ScriptedApplet& applet, BareGdiPage& reference,
   return mismatches;
 }
 
+void PrintImages(int page, const char* reference, int mismatches, size_t moments) {
+  std::printf("page %d, images of %s: %s over %zu moments of the flight\n", page, reference,
+              mismatches == 0 ? "identical" : "DIFFERENT", moments);
+  if (mismatches) std::printf("  %d of them differ\n", mismatches);
+}
+
+// Times a block of passes of one drawing, from the flight's moment at next on.
+template <typename Drawing>
+void TimeBlock(Drawing pass, ScriptedApplet& applet, const std::vector<TelemetryRecord>& flight,
+               size_t next, std::vector<double>& times) {
+  for (int i = 0; i < kBlockPasses; ++i) {
+    const LONGLONG start = Now();
+    pass(flight[next++ % flight.size()]);
+    times.push_back(Microseconds(Now() - start));
+    applet.ForgetCalls();
+  }
+}
+
 void MeasurePage(ScriptedApplet& applet, const std::vector<TelemetryRecord>& flight) {
-  BareGdiPage reference(applet.ShownPage());
-  if (!reference.Initialize()) {
-    std::puts("the reference drawing could not be set up");
+  const int page = applet.ShownPage();
+  BareGdiPage bare(page);
+  PartsGdiPage parts(page);
+  if (!bare.Initialize() || !parts.Initialize()) {
+    std::puts("the reference drawings could not be set up");
     return;
   }
-  const int mismatches = CountMismatches(applet, reference, flight);
-  std::vector<double> framework, bare;
+  PrintImages(page, "the same GDI calls without the framework",
+              CountMismatches(applet, parts, flight), flight.size());
+  PrintImages(page, "bare GDI", CountMismatches(applet, bare, flight), flight.size());
+  std::vector<double> framework, direct, fewest;
   // Reserved, so that the figures' own storage is not counted among the pass's allocations.
   framework.reserve(kBlocks * kBlockPasses);
-  bare.reserve(kBlocks * kBlockPasses);
+  direct.reserve(kBlocks * kBlockPasses);
+  fewest.reserve(kBlocks * kBlockPasses);
   uint64_t allocations = 0;
   size_t next = 0;
   for (int i = 0; i < kWarmUpPasses; ++i) {
     applet.Pass(flight[next++ % flight.size()]);
     applet.ForgetCalls();
   }
+  const int32_t device = applet.Device();
   for (int block = 0; block < kBlocks; ++block) {
-    const size_t first = next;
     const uint64_t allocationsBefore = AllocationCount();
-    for (int i = 0; i < kBlockPasses; ++i) {
-      const LONGLONG start = Now();
-      applet.Pass(flight[next++ % flight.size()]);
-      framework.push_back(Microseconds(Now() - start));
-      applet.ForgetCalls();
-    }
+    TimeBlock([&](const TelemetryRecord& r) { applet.Pass(r); }, applet, flight, next, framework);
     allocations += AllocationCount() - allocationsBefore;
-    next = first;
-    for (int i = 0; i < kBlockPasses; ++i) {
-      const LONGLONG start = Now();
-      reference.Pass(flight[next++ % flight.size()], applet.Device());
-      bare.push_back(Microseconds(Now() - start));
-      applet.ForgetCalls();
-    }
+    TimeBlock([&](const TelemetryRecord& r) { parts.Pass(r, device); }, applet, flight, next,
+              direct);
+    TimeBlock([&](const TelemetryRecord& r) { bare.Pass(r, device); }, applet, flight, next,
+              fewest);
+    next += kBlockPasses;
   }
   const double frameworkMedian = Median(framework);
-  const double bareMedian = Median(bare);
+  const double directMedian = Median(direct);
+  const double fewestMedian = Median(fewest);
   std::printf(
       "page %d, one pass (format, SetText, Update, Draw, image to the scripted service), "
       "median of %zu: framework %.1f us, bare GDI %.1f us: %.2fx (goal: <= 1.3x)\n",
-      applet.ShownPage(), framework.size(), frameworkMedian, bareMedian,
-      frameworkMedian / bareMedian);
-  std::printf("page %d, images: %s over %zu moments of the flight\n", applet.ShownPage(),
-              mismatches == 0 ? "identical" : "DIFFERENT", flight.size());
-  if (mismatches) std::printf("  %d of them differ\n", mismatches);
+      page, framework.size(), frameworkMedian, fewestMedian, frameworkMedian / fewestMedian);
+  std::printf(
+      "page %d, the framework's GDI calls made directly: %.1f us; so the framework's own work "
+      "is %.2fx (%.1f us) and the calls the drawing rules make %.2fx bare GDI\n",
+      page, directMedian, frameworkMedian / directMedian, frameworkMedian - directMedian,
+      directMedian / fewestMedian);
   std::printf(
       "page %d, heap allocations per pass in steady state: %.3f (%llu in %zu passes; "
       "goal: 0)\n",
-      applet.ShownPage(), static_cast<double>(allocations) / static_cast<double>(framework.size()),
+      page, static_cast<double>(allocations) / static_cast<double>(framework.size()),
       static_cast<unsigned long long>(allocations), framework.size());
+}
+
+// The applet as WinMain builds it, through the LCD service client against the emulator program:
+// what a pass costs and allocates with the real client.
+bool MeasureWithTheEmulator(const std::vector<TelemetryRecord>& flight) {
+  EmulatorProcess emulator;
+  if (!emulator.Start()) {
+    std::printf("the emulator did not start: %s\n", EmulatorProcess::ProgramPath().c_str());
+    return false;
+  }
+  SetServicePort(emulator.ServicePort());
+  LcdApplet applet;
+  FlightPages pages(applet);
+  if (applet.Initialize(kDisplayName, FALSE, FALSE, nullptr, kLcdWidth, kLcdHeight) != S_OK) {
+    std::puts("the applet did not start with the service client");
+    return false;
+  }
+  pages.Build();
+  applet.SelectPage(0);
+  applet.Update();
+  if (!applet.IsOpened()) {
+    std::puts("the applet did not reach the emulator");
+    return false;
+  }
+  auto pass = [&](const TelemetryRecord& record) {
+    pages.Refresh(record);
+    pages.FollowButtons();
+    applet.Update();
+  };
+  std::vector<double> times;
+  times.reserve(kServicePasses);
+  for (int page = 0; page < 2; ++page) {
+    if (page == 1) {
+      emulator.Control("press 1");
+      pass(flight.front());
+      emulator.Control("release 1");
+      pass(flight.front());
+      if (pages.GetShownPage() != 1) {
+        std::puts("soft button 1 at the emulator did not bring the engine page");
+        return false;
+      }
+    }
+    for (int i = 0; i < kWarmUpPasses; ++i) pass(flight[i % flight.size()]);
+    times.clear();
+    const uint64_t allocationsBefore = AllocationCount();
+    for (int i = 0; i < kServicePasses; ++i) {
+      const LONGLONG start = Now();
+      pass(flight[i % flight.size()]);
+      times.push_back(Microseconds(Now() - start));
+    }
+    const uint64_t allocations = AllocationCount() - allocationsBefore;
+    if (!applet.IsOpened()) {
+      std::puts("the applet lost the emulator during the passes");
+      return false;
+    }
+    std::printf(
+        "page %d, one pass with the LCD service client against the emulator, median of %zu: "
+        "%.1f us; heap allocations per pass: %.3f (%llu in %zu passes; goal: 0)\n",
+        page, times.size(), Median(times), static_cast<double>(allocations) / times.size(),
+        static_cast<unsigned long long>(allocations), times.size());
+  }
+  return true;
 }
 
 }  // namespace
 
 int main() {
   const std::vector<TelemetryRecord> flight = Flight();
-  ScriptedApplet applet;
-  if (!applet.Start()) {
-    std::puts("the applet did not start against the scripted service");
-    return 1;
+  {
+    // Its scripted service stands in for the LCD service only while it lives.
+    ScriptedApplet applet;
+    if (!applet.Start()) {
+      std::puts("the applet did not start against the scripted service");
+      return 1;
+    }
+    MeasurePage(applet, flight);
+    applet.ShowEnginePage(flight.front());
+    if (applet.ShownPage() != 1) {
+      std::puts("soft button 1 did not bring the engine page");
+      return 1;
+    }
+    MeasurePage(applet, flight);
   }
-  MeasurePage(applet, flight);
-  applet.ShowEnginePage(flight.front());
-  if (applet.ShownPage() != 1) {
-    std::puts("soft button 1 did not bring the engine page");
-    return 1;
-  }
-  MeasurePage(applet, flight);
-  return 0;
+  return MeasureWithTheEmulator(flight) ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "lcdsvc/SocketApi.h"
@@ -65,7 +66,11 @@ long long Spawn(const std::vector<std::string>& args) {
 
 }  // namespace
 
-std::string EmulatorProcess::ProgramPath() { return FLIGHTLCD_EMULATOR_PATH; }
+std::string EmulatorProcess::ProgramPath() {
+  // The benchmarks' trees name the emulator of their own native tree.
+  const char* given = std::getenv("FLIGHTLCD_EMULATOR");
+  return given && *given ? given : FLIGHTLCD_EMULATOR_PATH;
+}
 
 EmulatorProcess::EmulatorProcess() : servicePort_(FreeLoopbackPort()), controlPort_(FreeLoopbackPort()) {}
 

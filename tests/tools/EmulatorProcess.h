@@ -8,7 +8,7 @@
 
 class EmulatorProcess {
  public:
-  // The path of the native emulator program, from the build.
+  // The path of the native emulator program: FLIGHTLCD_EMULATOR when set, else the build's.
   static std::string ProgramPath();
 
   EmulatorProcess();
