@@ -6,6 +6,9 @@
 
 #include <cstring>
 
+// The entries read as a table.
+
+// clang-format off
 #define NUMBER(key) {#key, &TelemetryRecord::key, nullptr}
 #define TEXT(key) {#key, nullptr, &TelemetryRecord::key}
 const TelemetryField kTelemetryFields[kTelemetryFieldCount] = {
@@ -16,6 +19,7 @@ const TelemetryField kTelemetryFields[kTelemetryFieldCount] = {
     NUMBER(chf), NUMBER(flr), NUMBER(loc), NUMBER(gds), NUMBER(crs), NUMBER(rmi), NUMBER(dis),
     NUMBER(bea), NUMBER(hdg), NUMBER(ded), TEXT(mod),   TEXT(sub),   TEXT(acs),
 };
+// clang-format on
 #undef NUMBER
 #undef TEXT
 
@@ -60,8 +64,8 @@ int DecodeFields(const char* p, int first, TelemetryRecord& record) {
     }
     while (IsSpace(*p)) ++p;
     if (*p == '\0') break;
-    const char* next = field.number ? ReadDecimalFloat(p, record.*field.number)
-                                    : ReadText(p, record.*field.text);
+    const char* next =
+        field.number ? ReadDecimalFloat(p, record.*field.number) : ReadText(p, record.*field.text);
     if (next == nullptr) return assigned;
     p = next;
     ++assigned;

@@ -87,8 +87,8 @@ class SemicolonMap {
       std::size_t i = w * 64;
       for (; i < w * 64 + 64 && i + 16 <= length; i += 16) {
         __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-        unsigned semicolons = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(';'))));
+        unsigned semicolons =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(';'))));
         bits |= std::uint64_t{semicolons} << (i % 64);
       }
       for (; i < w * 64 + 64 && i < length; ++i) bits |= std::uint64_t{text[i] == ';'} << (i % 64);

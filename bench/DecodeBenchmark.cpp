@@ -18,8 +18,8 @@ constexpr int kNumberCount = 38;
 // Typical magnitudes of each number in flight, in datagram order: altitudes and distances in
 // metres, speeds in m/s, angles in radians, fuel in kg; zero for what is at rest.
 constexpr float kMagnitude[kNumberCount] = {
-    1500, 1450, 1013, 5,    0.1f, 0.01f, 0.05f, 0.3f, 0.01f, 0,     0,     0.45f, 150,
-    160,  155,  1,    0.5f, 3200, 0,     0.8f,  88,   88,    612,   615,   0,     0,
+    1500, 1450, 1013, 5,    0.1f, 0.01f, 0.05f, 0.3f,  0.01f, 0,     0,     0.45f, 150,
+    160,  155,  1,    0.5f, 3200, 0,     0.8f,  88,    88,    612,   615,   0,     0,
     0,    4.2f, 120,  60,   0,    0,     1.57f, 0.78f, 12500, 1.05f, 4.71f, 0};
 
 // A synthetic flight as the export script writes it: every number with six decimals.

@@ -51,8 +51,8 @@ const FlightPageText* FlightPageTexts(int page, size_t& count) {
 
 bool CreateFlightPageSurface(HDC& dc, HBITMAP& dib, const BYTE*& pixels) {
   Palette palette{};
-  palette.header = {sizeof(BITMAPINFOHEADER), kLcdWidth, -kLcdHeight, 1, 8, BI_RGB, 0, 0, 0, 256,
-                    256};
+  palette.header = {
+      sizeof(BITMAPINFOHEADER), kLcdWidth, -kLcdHeight, 1, 8, BI_RGB, 0, 0, 0, 256, 256};
   for (int i = 129; i < 256; ++i) palette.colours[i] = RGBQUAD{255, 255, 255, 0};
   dc = CreateCompatibleDC(nullptr);
   void* bits = nullptr;

@@ -71,8 +71,8 @@ void PartsGdiPage::Pass(const TelemetryRecord& record, int32_t device) {
 }
 
 void PartsGdiPage::DrawText(const FlightPageText& layout, Shown& shown) {
-  HRGN clip = CreateRectRgn(layout.x, layout.y, layout.x + layout.width,
-                            layout.y + kFlightTextHeight);
+  HRGN clip =
+      CreateRectRgn(layout.x, layout.y, layout.x + layout.width, layout.y + kFlightTextHeight);
   SelectClipRgn(dc_, clip);
   DeleteObject(clip);
   POINT previousViewport = {0, 0};

@@ -20,20 +20,26 @@ struct TextGeometry {
 };
 
 TextGeometry GeometryOfSize(int size) {
+  // One case to a line reads as a table.
+  // clang-format off
   switch (size) {
     case 0: return {7, 0, 12, true, -3};
     case 1: return {8, 0, 13, true, -2};
     case 2: return {12, 700, 20, true, -4};
     default: return {8, 0, 13, false, -2};
   }
+  // clang-format on
 }
 
 LcdProgressStyle ProgressStyleOf(int style) {
+  // One case to a line reads as a table.
+  // clang-format off
   switch (style) {
     case 0: return LcdProgressStyle::Cursor;
     case 2: return LcdProgressStyle::DottedCursor;
     default: return LcdProgressStyle::Filled;
   }
+  // clang-format on
 }
 
 }  // namespace
@@ -96,11 +102,14 @@ LcdControlHandle LcdPage::AddTextControl(int kind, int size, int alignment, int 
 HRESULT LcdPage::SetText(LcdControlHandle handle, const wchar_t* text) {
   LcdControl* control = FindControl(handle);
   if (!control) return E_FAIL;
+  // One case to a line reads as a table.
+  // clang-format off
   switch (control->GetControlType()) {
     case kLcdStaticText: static_cast<LcdTextControl*>(control)->SetText(text); return S_OK;
     case kLcdStreamingText: static_cast<LcdStreamingText*>(control)->SetText(text); return S_OK;
     default: return E_FAIL;
   }
+  // clang-format on
 }
 
 LcdControlHandle LcdPage::AddIconControl(HICON icon, int cx, int cy) {

@@ -133,7 +133,9 @@ inline int PollSockets(pollfd* entries, size_t count, int timeoutMs) {
 inline int SetNonBlocking(SocketHandle s) {
   return fcntl(s, F_SETFL, fcntl(s, F_GETFL) | O_NONBLOCK);
 }
-inline int SetBlocking(SocketHandle s) { return fcntl(s, F_SETFL, fcntl(s, F_GETFL) & ~O_NONBLOCK); }
+inline int SetBlocking(SocketHandle s) {
+  return fcntl(s, F_SETFL, fcntl(s, F_GETFL) & ~O_NONBLOCK);
+}
 inline void SetReceiveTimeout(SocketHandle s, int timeoutMs) {
   timeval limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
   setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);

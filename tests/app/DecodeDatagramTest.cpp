@@ -68,8 +68,7 @@ void ExpectFields(const TelemetryRecord& record, const std::vector<Number>& numb
   for (const TelemetryField& field : kTelemetryFields) {
     if (field.number) {
       EXPECT_EQ(Bits(record.*field.number), Bits(expected.*field.number))
-          << field.key << " is " << record.*field.number << ", expected "
-          << expected.*field.number;
+          << field.key << " is " << record.*field.number << ", expected " << expected.*field.number;
     } else {
       EXPECT_STREQ(record.*field.text, expected.*field.text) << field.key;
     }
@@ -87,6 +86,9 @@ struct Case {
 const std::string kStart = "src=export.lua;";
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
+// One case to a line, its expectations beside it.
+
+// clang-format off
 const Case kCases[] = {
     {"empty", "", -1, {}},
     {"prefix mismatch", "src=export.lux;asl=1", 0, {}},
@@ -143,6 +145,7 @@ const Case kCases[] = {
      {{"asl", 1}}},
     {"bytes above 127 stop a number", kStart + "asl=5\xe9;agl=1", 1, {{"asl", 5}}},
 };
+// clang-format on
 
 class DecodeCases : public testing::TestWithParam<Case> {};
 
@@ -253,8 +256,8 @@ TEST(DecodeDatagram, LaterDatagramKeepsFieldsItDoesNotReach) {
   ASSERT_EQ(DecodeDatagram(kDatagram.c_str(), record), 41);
   TelemetryRecord first = record;
   // The second datagram stops after field 10 (rpi).
-  std::string second = kStart +
-                       "asl=1;agl=2;mbr=3;vvi=4;aoa=5;bal=6;pit=7;bnk=8;yaw=9;rpi=10;rbk=oops";
+  std::string second =
+      kStart + "asl=1;agl=2;mbr=3;vvi=4;aoa=5;bal=6;pit=7;bnk=8;yaw=9;rpi=10;rbk=oops";
   ASSERT_EQ(DecodeDatagram(second.c_str(), record), 10);
   for (int i = 0; i < kTelemetryFieldCount; ++i) {
     const TelemetryField& field = kTelemetryFields[i];
@@ -271,12 +274,15 @@ TEST(DecodeDatagram, LaterDatagramKeepsFieldsItDoesNotReach) {
 TEST(DecodeDatagram, NumberReadsTheSameBeforeASeparatorAndAtTheEnd) {
   // A number between two ';' is read by the fast path where it has its form, one at the end of
   // the text always by the general rule; both must give the same float.
+  // Kept in rows, as the table it is.
+  // clang-format off
   const char* numbers[] = {"0",         "-0",        "7",           "1523.456787",
                            "-2.540000", "0.000001",  "999999.999999", "16777217",
                            "123456.78901234", "12345678901234", "123456789012345",
                            "1234567890123456", "1.0000001788139343", "1.0000001788139344",
                            "0.1",       "5.",        ".5",          "-.25",
                            "12345678.5", "1e5",      "00000000000042.5", "3.4028235e38"};
+  // clang-format on
   for (const char* number : numbers) {
     TelemetryRecord between, atEnd;
     ASSERT_EQ(DecodeDatagram((kStart + "asl=" + number + ";agl=1").c_str(), between), 2) << number;

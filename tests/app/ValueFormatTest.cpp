@@ -51,10 +51,10 @@ TEST(ValueFormat, SpeedIsKilometresPerHourFromMetresPerSecond) {
                               {100.0f, "360"},
                               {27.78f, "100"},  // 100.008
                               {0.0f, "0"},
-                              {0.27f, "0"},  // 0.972
-                              {-0.2f, "0"},  // -0.72 truncates toward zero
-                              {-0.5f, "-1"},  // -1.8
-                              {-342.8f, "-1234"},  // -1234.08
+                              {0.27f, "0"},         // 0.972
+                              {-0.2f, "0"},         // -0.72 truncates toward zero
+                              {-0.5f, "-1"},        // -1.8
+                              {-342.8f, "-1234"},   // -1234.08
                               {-3429.0f, "-1234"},  // -12344.4
                               {70.0f, "252"},
                               {27777.9f, "10000"},
@@ -74,7 +74,7 @@ TEST(ValueFormat, WholeValuesTruncateTowardZeroAndKeepFiveCharacters) {
                               {12345.0f, "12345"},
                               {123456.0f, "12345"},
                               {kTwoTo31, "----"},
-                              {-kTwoTo31, "-2147"},  // the smallest 32-bit integer still fits
+                              {-kTwoTo31, "-2147"},      // the smallest 32-bit integer still fits
                               {2147483520.0f, "21474"},  // the largest float below 2^31
                               {-2147483904.0f, "----"},  // the next float below -2^31
                           });
@@ -88,7 +88,7 @@ TEST(ValueFormat, HeadingIsDegreesWithThreePointOneFour) {
                                 {3.14f, "180"},
                                 {0.0f, "0"},
                                 {6.2831853f, "360"},  // a full turn by pi still shows 360
-                                {4.0e7f, "----"},  // beyond 2^31 degrees
+                                {4.0e7f, "----"},     // beyond 2^31 degrees
                             });
 }
 
@@ -124,7 +124,7 @@ TEST(ValueFormat, MachKeepsFiveCharactersOfSixDecimals) {
                              {12.5f, "12.50"},
                              {-0.5f, "-0.50"},
                              {0.0f, "0.000"},
-                             {-0.0f, "-0.00"},  // as "%f" writes a negative zero
+                             {-0.0f, "-0.00"},       // as "%f" writes a negative zero
                              {0.9999997f, "1.000"},  // six decimals round up before the cut
                              {0.9994f, "0.999"},
                              {123456.7f, "12345"},

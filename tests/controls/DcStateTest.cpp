@@ -13,6 +13,8 @@ class CarelessControl : public LcdControl {
   explicit CarelessControl(int fault) : fault_(fault) {}
   void OnDraw(LcdCanvas& canvas) override {
     const HDC dc = canvas.GetHdc();
+    // One case to a line reads as a table.
+    // clang-format off
     switch (fault_) {
       case 0: SelectObject(dc, GetStockObject(GRAY_BRUSH)); break;
       case 1: SelectObject(dc, GetStockObject(WHITE_PEN)); break;
@@ -24,6 +26,7 @@ class CarelessControl : public LcdControl {
       case 7: OffsetViewportOrgEx(dc, 1, 0, nullptr); break;
       case 8: SetBkColor(dc, 0xFFFFFF); break;
     }
+    // clang-format on
   }
 
  private:

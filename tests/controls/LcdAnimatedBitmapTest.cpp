@@ -217,7 +217,8 @@ TEST_F(LcdAnimatedBitmapTest, ItsFramesMatchTheirReferenceFrame) {
     animation.SetOrigin(4 + 22 * frame, 13);
     target.Draw(animation);
   }
-  EXPECT_TRUE(MatchesReferenceFrame(target.Frame(), "tests/controls/frames/animated-bitmap-frames"));
+  EXPECT_TRUE(
+      MatchesReferenceFrame(target.Frame(), "tests/controls/frames/animated-bitmap-frames"));
   animation.SetBitmap(strip);
   DeleteObject(readable);
 }

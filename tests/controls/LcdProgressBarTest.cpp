@@ -259,8 +259,8 @@ TEST_F(LcdProgressBarTest, EachStyleMatchesItsReferenceFrame) {
       page.AddControl(&controls[i]);
     }
     page.OnDraw(target.Canvas());
-    EXPECT_TRUE(MatchesReferenceFrame(target.Frame(),
-                                      std::string("tests/controls/frames/") + style.name));
+    EXPECT_TRUE(
+        MatchesReferenceFrame(target.Frame(), std::string("tests/controls/frames/") + style.name));
   }
 }
 

@@ -130,12 +130,13 @@ TEST(FlightgearFlightTest, PageZeroShowsTheValuesFlightGearSends) {
       if (Flying(record) && LitAlike(expected.Of(record), image)) matched.insert(Moment(record));
     }
   }
-  std::printf("datagrams captured beside the applet: %d, decoded whole: %d; page 0 matched %zu "
-              "different ones\n",
-              capture.received, capture.decoded, matched.size());
+  std::printf(
+      "datagrams captured beside the applet: %d, decoded whole: %d; page 0 matched %zu "
+      "different ones\n",
+      capture.received, capture.decoded, matched.size());
   EXPECT_EQ(capture.decoded, capture.received) << "every datagram decodes to all its fields";
-  ASSERT_FALSE(capture.recent.empty()) << "no datagram came from FlightGear within "
-                                       << kFlightPatience.count() << " s";
+  ASSERT_FALSE(capture.recent.empty())
+      << "no datagram came from FlightGear within " << kFlightPatience.count() << " s";
   const TelemetryRecord& latest = capture.recent.back();
   EXPECT_TRUE(Flying(capture.recent.back())) << "FlightGear's flight model never ran";
   EXPECT_GE(static_cast<int>(matched.size()), kMatchesWanted)

@@ -55,8 +55,8 @@ TEST_F(LcdAppletTest, FirstUpdateConnectsUnderTheDisplayNameAndShowsPageZero) {
 TEST_F(LcdAppletTest, PersistentAndAutostartReachTheirOwnFields) {
   const struct { BOOL autostart, persistent; } cases[] = {{1, 0}, {0, 1}, {1, 1}, {0, 0}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "autostart " << c.autostart << ", persistent "
-                                    << c.persistent);
+    SCOPED_TRACE(testing::Message()
+                 << "autostart " << c.autostart << ", persistent " << c.persistent);
     service.ClearCalls();
     LcdApplet a;
     ASSERT_EQ(S_OK, a.Initialize(L"flags", c.autostart, c.persistent, nullptr, 160, 43));

@@ -59,12 +59,13 @@ TEST_F(LcdPageTest, SizeAndLinesChooseTheGeometry) {
     int kind, size, lines;
     int height, offset, lfHeight, weight;
   } cases[] = {
-      {1, 0, 1, 12, -3, -9, FW_NORMAL},  {1, 1, 3, 39, -2, -11, FW_NORMAL},
-      {1, 2, 2, 40, -4, -16, FW_BOLD},   {1, 9, 3, 13, -2, -11, FW_NORMAL},
-      {0, 0, 3, 12, -3, 0, 0},           {0, 2, 1, 20, -4, 0, 0},
+      {1, 0, 1, 12, -3, -9, FW_NORMAL}, {1, 1, 3, 39, -2, -11, FW_NORMAL},
+      {1, 2, 2, 40, -4, -16, FW_BOLD},  {1, 9, 3, 13, -2, -11, FW_NORMAL},
+      {0, 0, 3, 12, -3, 0, 0},          {0, 2, 1, 20, -4, 0, 0},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "kind " << c.kind << " size " << c.size << " lines " << c.lines);
+    SCOPED_TRACE(testing::Message()
+                 << "kind " << c.kind << " size " << c.size << " lines " << c.lines);
     LcdControl* control = page.FindControl(page.AddTextControl(c.kind, c.size, 0, 100, c.lines));
     ASSERT_NE(nullptr, control);
     EXPECT_EQ(100, control->GetWidth());
@@ -175,9 +176,9 @@ TEST_F(LcdPageTest, ProgressBarStyleNumbersMapOntoTheStyles) {
     int argument;
     LcdProgressStyle style;
   } cases[] = {
-      {0, LcdProgressStyle::Cursor},  {1, LcdProgressStyle::Filled},
+      {0, LcdProgressStyle::Cursor},       {1, LcdProgressStyle::Filled},
       {2, LcdProgressStyle::DottedCursor}, {3, LcdProgressStyle::Filled},
-      {-1, LcdProgressStyle::Filled}, {99, LcdProgressStyle::Filled},
+      {-1, LcdProgressStyle::Filled},      {99, LcdProgressStyle::Filled},
   };
   auto drawn = [](LcdProgressBar& bar) {
     TestCanvas target;

@@ -16,12 +16,16 @@ constexpr int kSmall = 0, kMedium = 1, kLarge = 2;
 constexpr int kLeft = 0, kCenter = 1, kRight = 2;
 
 // A 12 x 12 arrow pointing up, opaque where it is drawn.
-bool Arrow(int x, int y) { return (y < 6 && x >= 5 - y && x <= 6 + y) || (y >= 6 && x >= 4 && x < 8); }
+bool Arrow(int x, int y) {
+  return (y < 6 && x >= 5 - y && x <= 6 + y) || (y >= 6 && x >= 4 && x < 8);
+}
 
 class PageReferenceFramesTest : public ::testing::Test {
  protected:
   void SetUp() override { page.Initialize(); }
-  void Place(LcdControlHandle handle, int x, int y) { ASSERT_EQ(S_OK, page.SetOrigin(handle, x, y)); }
+  void Place(LcdControlHandle handle, int x, int y) {
+    ASSERT_EQ(S_OK, page.SetOrigin(handle, x, y));
+  }
   const DeviceBitmap& Drawn() {
     page.Draw();
     return *page.GetDeviceBitmap();

@@ -229,13 +229,7 @@ TEST_F(LcdDeviceOutputTest, ButtonChangesBecomeDownAndUpEvents) {
     uint32_t state;
     std::vector<std::string> events;
   } steps[] = {
-      {0, {}},
-      {1, {"down 1"}},
-      {3, {"down 2"}},
-      {0, {"up 1", "up 2"}},
-      {16, {}},
-      {16, {}},
-      {0, {}},
+      {0, {}}, {1, {"down 1"}}, {3, {"down 2"}}, {0, {"up 1", "up 2"}}, {16, {}}, {16, {}}, {0, {}},
   };
   for (const auto& step : steps) {
     screen.events.clear();

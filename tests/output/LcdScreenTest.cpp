@@ -43,7 +43,9 @@ TEST(LcdScreen, NeverStartedLifetimeHasExpired) {
 
 // Elapsed equal to the lifetime is not yet expired; one millisecond more is.
 TEST(LcdScreen, ExpiresOneMillisecondAfterItsLifetime) {
-  const struct { DWORD start, lifetime; } cases[] = {
+  const struct {
+    DWORD start, lifetime;
+  } cases[] = {
       {50000, 1000}, {700, 0}, {0, 1000}, {0xFFFFFFFF - 255, 512}};  // the last wraps past 0
   for (const auto& c : cases) {
     TestClock clock(c.start);
@@ -187,8 +189,10 @@ TEST(LcdScreen, GroupsMatchTheirReferenceFrame) {
   const struct {
     LcdControl* control;
     int x, y, width, height;
-  } placed[] = {{&back, 4, 4, 40, 20},          {&front, 24, 14, 40, 20},
-                {&nestedBlock, 80, 6, 30, 30}, {&hiddenBlock, 120, 4, 30, 30},
+  } placed[] = {{&back, 4, 4, 40, 20},
+                {&front, 24, 14, 40, 20},
+                {&nestedBlock, 80, 6, 30, 30},
+                {&hiddenBlock, 120, 4, 30, 30},
                 {&bar, 70, 30, 86, 9}};
   for (const auto& p : placed) {
     p.control->SetOrigin(p.x, p.y);
@@ -211,7 +215,8 @@ TEST(LcdScreen, GroupsMatchTheirReferenceFrame) {
     screen.AddControl(child);
   }
   ASSERT_EQ(screen.Draw(), 0);
-  EXPECT_TRUE(MatchesReferenceFrame(*screen.GetDeviceBitmap(), "tests/output/frames/screen-groups"));
+  EXPECT_TRUE(
+      MatchesReferenceFrame(*screen.GetDeviceBitmap(), "tests/output/frames/screen-groups"));
 }
 
 }  // namespace

@@ -27,9 +27,7 @@ double Milliseconds(Clock::duration d) {
 
 class WebViewHostileTest : public testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(emulator.Start({"--web-port", std::to_string(webPort)}));
-  }
+  void SetUp() override { ASSERT_TRUE(emulator.Start({"--web-port", std::to_string(webPort)})); }
 
   // Median time of a few page requests, each on its own connection; fails the test when one is
   // not answered 200.
@@ -76,9 +74,10 @@ TEST_F(WebViewHostileTest, ManyLivePagesLeaveThePageAndTheActionsAvailable) {
   press.Send("POST", "/buttons/2/down", host);
   EXPECT_EQ(0u, press.ReadUntil("\r\n\r\n").find("HTTP/1.1 204 No Content\r\n"));
   EXPECT_NE(std::string::npos, emulator.Control("state").find("buttons=4"));
-  std::printf("event streams: %u opened, %u live, %u refused with 503; GET / answered in %.1f ms "
-              "(median of 9) and a button pressed while they stay open\n",
-              kHostileStreams, live, refused, page);
+  std::printf(
+      "event streams: %u opened, %u live, %u refused with 503; GET / answered in %.1f ms "
+      "(median of 9) and a button pressed while they stay open\n",
+      kHostileStreams, live, refused, page);
 }
 
 TEST_F(WebViewHostileTest, AClosedPageFreesItsPlaceAtOnce) {
@@ -100,9 +99,10 @@ TEST_F(WebViewHostileTest, AClosedPageFreesItsPlaceAtOnce) {
   }
   const auto taken = Clock::now();
   ASSERT_EQ("HTTP/1.1 200 OK", first) << "the closed stream's place was never freed";
-  std::printf("closed event stream: its place taken again %.1f ms after the close (the "
-              "keep-alive comes every 15 s)\n",
-              Milliseconds(taken - closed));
+  std::printf(
+      "closed event stream: its place taken again %.1f ms after the close (the "
+      "keep-alive comes every 15 s)\n",
+      Milliseconds(taken - closed));
 }
 
 TEST_F(WebViewHostileTest, ARequestThatTricklesInIsClosed) {
@@ -122,9 +122,10 @@ TEST_F(WebViewHostileTest, ARequestThatTricklesInIsClosed) {
   ASSERT_TRUE(slow.Closed()) << "the trickling request was never closed";
   EXPECT_EQ(0u, slow.ReadUntil().find("HTTP/1.1 408 Request Timeout\r\n"));
   const double page = PageTime();
-  std::printf("trickling header: a line a second, closed with 408 after %.2f s and %d lines; "
-              "GET / then answered in %.1f ms (median of 9)\n",
-              Milliseconds(closedAt - start) / 1000, lines, page);
+  std::printf(
+      "trickling header: a line a second, closed with 408 after %.2f s and %d lines; "
+      "GET / then answered in %.1f ms (median of 9)\n",
+      Milliseconds(closedAt - start) / 1000, lines, page);
 }
 
 }  // namespace

@@ -61,8 +61,8 @@ std::vector<uint8_t> DifferencePicture(const DeviceBitmap& expected, const Devic
       const int pixel = (y / scale) * kLcdWidth + x / scale;
       const bool want = IsLitPixel(expected.pixels[pixel]);
       const bool have = IsLitPixel(actual.pixels[pixel]);
-      const bool edge = x % scale == 0 || y % scale == 0 || x % scale == scale - 1 ||
-                        y % scale == scale - 1;
+      const bool edge =
+          x % scale == 0 || y % scale == 0 || x % scale == scale - 1 || y % scale == scale - 1;
       uint8_t value = 0;
       if (want && have) value = 96;
       if (have && !want) value = 255;
@@ -104,17 +104,15 @@ void RemoveMismatchFiles(const fs::path& base) {
   }
   if (!found || refresh || (expected == actual && !pictureFound)) {
     if (ci) {
-      return ::testing::AssertionFailure()
-             << "no reference frame " << expectedPath.generic_string()
-             << " (or its .png); this frame was drawn:\n"
-             << actual;
+      return ::testing::AssertionFailure() << "no reference frame " << expectedPath.generic_string()
+                                           << " (or its .png); this frame was drawn:\n"
+                                           << actual;
     }
     if (!WriteReference(base, image, actual)) {
       return ::testing::AssertionFailure() << "cannot write " << expectedPath.generic_string();
     }
     RemoveMismatchFiles(base);
-    std::printf("reference frame written for review: %s\n",
-                expectedPath.generic_string().c_str());
+    std::printf("reference frame written for review: %s\n", expectedPath.generic_string().c_str());
     return ::testing::AssertionSuccess();
   }
   const fs::path actualPng = WithSuffix(base, ".actual.png");

@@ -30,11 +30,10 @@ constexpr TextSize kSmall = {7, 0, 12, 3};
 constexpr TextSize kMedium = {8, 0, 13, 2};
 constexpr TextSize kLarge = {12, 700, 20, 4};
 
-const wchar_t* const kTexts[] = {L"Vitesse:", L"Altitude:", L"Cap:",  L"Mach:",
-                                 L"Reservoir:", L"Moteur  GAUCHE      DROIT",
-                                 L"RPM:",     L"Temp:",     L"1234r", L"0.850",
-                                 L"WARN",     L"-90",       L"360",   L"-1234",
-                                 L"0123456789"};
+const wchar_t* const kTexts[] = {
+    L"Vitesse:", L"Altitude:", L"Cap:",      L"Mach:", L"Reservoir:", L"Moteur  GAUCHE      DROIT",
+    L"RPM:",     L"Temp:",     L"1234r",     L"0.850", L"WARN",       L"-90",
+    L"360",      L"-1234",     L"0123456789"};
 
 // Configured in the order in which the facade makes a one-line static text.
 void MakeStaticText(LcdTextControl& control, const TextSize& size, int width) {
@@ -134,8 +133,7 @@ TEST(LabelFont, EveryCharacterOfThePagesHasAShapeOfItsOwn) {
     EXPECT_GT(CountLitPixels(shapes[i].second), 0) << "'" << char(shapes[i].first) << "' is blank";
     for (size_t j = i + 1; j < shapes.size(); ++j) {
       EXPECT_NE(0, std::memcmp(&shapes[i].second, &shapes[j].second, sizeof(DeviceBitmap)))
-          << "'" << char(shapes[i].first) << "' and '" << char(shapes[j].first)
-          << "' draw alike:\n"
+          << "'" << char(shapes[i].first) << "' and '" << char(shapes[j].first) << "' draw alike:\n"
           << FrameText(shapes[i].second);
     }
   }
@@ -177,20 +175,22 @@ TEST(LabelFont, PicturesOfEverySize) {
         screen.AddControl(controls.back().get());
       }
       ASSERT_EQ(screen.Draw(), 0);
-      EXPECT_TRUE(MatchesReferenceFrame(*screen.GetDeviceBitmap(),
-                                        "tests/text/frames/label-font-" +
-                                            std::to_string(size.points) + "pt-" +
-                                            std::to_string(first / perSheet)));
+      EXPECT_TRUE(MatchesReferenceFrame(
+          *screen.GetDeviceBitmap(), "tests/text/frames/label-font-" + std::to_string(size.points) +
+                                         "pt-" + std::to_string(first / perSheet)));
     }
   }
 }
 
 // The applet's first page with sample values, as the facade lays it out.
 TEST(LabelFont, PictureOfThePageWithFlightValues) {
-  const struct { int x, y; const wchar_t* text; } page[] = {
-      {0, 0, L"Vitesse:"}, {38, 0, L"360"},  {62, 0, L"-12"},     {0, 16, L"Altitude:"},
-      {38, 16, L"1234r"},  {0, 32, L"Cap:"}, {38, 32, L"90"},     {80, 0, L"Mach:"},
-      {130, 0, L"0.850"},  {80, 16, L"Reservoir:"}, {130, 16, L"WARN"}, {80, 32, L" "}};
+  const struct {
+    int x, y;
+    const wchar_t* text;
+  } page[] = {{0, 0, L"Vitesse:"},     {38, 0, L"360"},    {62, 0, L"-12"},
+              {0, 16, L"Altitude:"},   {38, 16, L"1234r"}, {0, 32, L"Cap:"},
+              {38, 32, L"90"},         {80, 0, L"Mach:"},  {130, 0, L"0.850"},
+              {80, 16, L"Reservoir:"}, {130, 16, L"WARN"}, {80, 32, L" "}};
   LcdScreen screen;
   ASSERT_EQ(screen.Initialize(), 0);
   std::vector<std::unique_ptr<LcdTextControl>> controls;
@@ -223,9 +223,9 @@ TEST(LabelFont, PicturesOfTheLettersForTheFontSheet) {
       screen.AddControl(controls.back().get());
     }
     ASSERT_EQ(screen.Draw(), 0);
-    EXPECT_NE(WriteFramePng(*screen.GetDeviceBitmap(),
-                            "letters-" + std::to_string(size.points) + "pt"),
-              "");
+    EXPECT_NE(
+        WriteFramePng(*screen.GetDeviceBitmap(), "letters-" + std::to_string(size.points) + "pt"),
+        "");
   }
 }
 

@@ -260,9 +260,15 @@ TEST_F(LcdScrollingTextTest, ElapsedTimeSurvivesTheWrapOfTheTickCounter) {
 // The pass that measures after a restart shows the same picture as the passes after it: an
 // inverted text is inverted once, whatever its background.
 TEST_F(LcdScrollingTextTest, FirstFrameAfterARestartIsTheSteadyOne) {
-  const struct { int backgroundMode; BOOL inverted; const wchar_t* text; } cases[] = {
-      {TRANSPARENT, TRUE, kLongText}, {TRANSPARENT, TRUE, L"Cap:"}, {OPAQUE, TRUE, kLongText},
-      {TRANSPARENT, FALSE, kLongText}, {OPAQUE, FALSE, L"Cap:"}};
+  const struct {
+    int backgroundMode;
+    BOOL inverted;
+    const wchar_t* text;
+  } cases[] = {{TRANSPARENT, TRUE, kLongText},
+               {TRANSPARENT, TRUE, L"Cap:"},
+               {OPAQUE, TRUE, kLongText},
+               {TRANSPARENT, FALSE, kLongText},
+               {OPAQUE, FALSE, L"Cap:"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "background " << c.backgroundMode << ", inverted "
                                     << c.inverted << ", \"" << c.text << "\"");
@@ -273,9 +279,10 @@ TEST_F(LcdScrollingTextTest, FirstFrameAfterARestartIsTheSteadyOne) {
     const DeviceBitmap first = PassAt(kStart);
     const DeviceBitmap steady = PassAt(kStart);
     EXPECT_GT(CountLitPixels(first), 0) << FrameText(first);
-    EXPECT_EQ(0, std::memcmp(first.pixels, steady.pixels, sizeof first.pixels)) << "first:\n"
-                                               << FrameText(first) << "then:\n"
-                                               << FrameText(steady);
+    EXPECT_EQ(0, std::memcmp(first.pixels, steady.pixels, sizeof first.pixels))
+        << "first:\n"
+        << FrameText(first) << "then:\n"
+        << FrameText(steady);
   }
 }
 

@@ -61,7 +61,10 @@ TEST(LcdTextControl, InitializeTakesTheGuiFaceAtEightPoints) {
 }
 
 TEST(LcdTextControl, PointSizesBecomeHeightsAtNinetySixPixelsPerInch) {
-  const struct { int points; LONG height; } cases[] = {{7, -9}, {8, -11}, {12, -16}, {1, -1}};
+  const struct {
+    int points;
+    LONG height;
+  } cases[] = {{7, -9}, {8, -11}, {12, -16}, {1, -1}};
   for (const auto& c : cases) {
     LcdTextControl control;
     ASSERT_EQ(control.Initialize(), 0);
@@ -84,7 +87,10 @@ TEST(LcdTextControl, FontSettersKeepTheOtherAttributes) {
 
 TEST(LcdTextControl, LongFaceNamesAreCutAndStayTerminated) {
   const std::wstring face31(31, L'a');
-  const struct { std::wstring face; std::wstring kept; } cases[] = {
+  const struct {
+    std::wstring face;
+    std::wstring kept;
+  } cases[] = {
       {face31, face31},
       {face31 + L"b", face31},
       {face31 + L"bcdefghijklmnopqrstuvwxyz", face31},
@@ -323,7 +329,12 @@ TEST(LcdTextControl, InversionCoversTheWholeContentRectangle) {
 }
 
 TEST(LcdTextControl, EveryDrawLeavesTheDcAsItFoundIt) {
-  const struct { int backgroundMode; BOOL visible; BOOL inverted; const wchar_t* text; } cases[] = {
+  const struct {
+    int backgroundMode;
+    BOOL visible;
+    BOOL inverted;
+    const wchar_t* text;
+  } cases[] = {
       {TRANSPARENT, 1, 0, L"Vitesse:"}, {OPAQUE, 1, 0, L"Vitesse:"}, {OPAQUE, 1, 1, L"0.850"},
       {OPAQUE, 0, 0, L"WARN"},          {OPAQUE, 1, 0, L""},         {TRANSPARENT, 1, 1, L"-90"}};
   for (const auto& c : cases) {

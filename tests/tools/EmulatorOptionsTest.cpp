@@ -63,9 +63,9 @@ TEST(EmulatorOptions, EveryRangeAcceptsItsTopValue) {
   }
   EmulatorOptions o;
   std::string error;
-  ASSERT_TRUE(ParseEmulatorOptions({"--port", "65535", "--control-port", "0", "--web-port",
-                                    "65535", "--lifetime", "31536000"},
-                                   o, error));
+  ASSERT_TRUE(ParseEmulatorOptions(
+      {"--port", "65535", "--control-port", "0", "--web-port", "65535", "--lifetime", "31536000"},
+      o, error));
   EXPECT_EQ(65535, o.port);
   EXPECT_EQ(65535, o.webPort);
   EXPECT_EQ(31536000, o.lifetimeSeconds);

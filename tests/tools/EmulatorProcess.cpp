@@ -72,7 +72,8 @@ std::string EmulatorProcess::ProgramPath() {
   return given && *given ? given : FLIGHTLCD_EMULATOR_PATH;
 }
 
-EmulatorProcess::EmulatorProcess() : servicePort_(FreeLoopbackPort()), controlPort_(FreeLoopbackPort()) {}
+EmulatorProcess::EmulatorProcess()
+    : servicePort_(FreeLoopbackPort()), controlPort_(FreeLoopbackPort()) {}
 
 EmulatorProcess::~EmulatorProcess() { Stop(); }
 

@@ -41,8 +41,7 @@ TEST(TerminalFrame, LcdBecomesEightyByElevenBrailleCells) {
   Light(image, 159, 42);  // the last cell holds rows 40 to 42: dot 6
   image.pixels[1] = 128;  // 128 is dark
   EmulatorState state;
-  const std::vector<std::string> lines =
-      RenderTerminalFrame(state, image, Info(""));
+  const std::vector<std::string> lines = RenderTerminalFrame(state, image, Info(""));
   ASSERT_GE(lines.size(), 2u + kBrailleRows);
   const std::string blank = Braille(0);
   EXPECT_EQ(Braille(0x01) + Braille(0x80), lines[2].substr(0, 6));
@@ -68,8 +67,7 @@ TEST(TerminalFrame, StatusLinesNameTheAppletsAndFitEightyColumns) {
   hostile.name = "\x1b[2Jevil\xC2\x9B" + std::string(100, 'x');
   state.applets = {shown, hostile};
   DeviceBitmap image{};
-  const std::vector<std::string> lines =
-      RenderTerminalFrame(state, image, Info("note"));
+  const std::vector<std::string> lines = RenderTerminalFrame(state, image, Info("note"));
   EXPECT_EQ("LCD service emulator   service 127.0.0.1:6061   control 127.0.0.1:6062", lines[0]);
   EXPECT_EQ("UNPLUGGED  buttons 1[ ] 2[x] 3[ ] 4[x]  shown: #7 \"ZELQUA Mod by Tob_Wrenly\"",
             lines[14]);

@@ -51,8 +51,10 @@ std::string Separator(const char* text) {
   static const struct {
     const char* name;
     const char* value;
-  } kNames[] = {{"newline", "\n"},      {"tab", "\t"},
-                {"formfeed", "\f"},     {"carriagereturn", "\r"},
+  } kNames[] = {{"newline", "\n"},
+                {"tab", "\t"},
+                {"formfeed", "\f"},
+                {"carriagereturn", "\r"},
                 {"verticaltab", "\v"}};
   for (const auto& entry : kNames) {
     if (std::strcmp(text, entry.name) == 0) return entry.value;
@@ -85,8 +87,7 @@ class Reader {
     const char* end = text + std::strlen(text);
     auto [stop, status] = std::from_chars(text, end, value);
     if (status != std::errc() || stop != end || stop == text) {
-      return Fail(element, std::string("<") + element->Name() + "> '" + text +
-                               "' is not a number");
+      return Fail(element, std::string("<") + element->Name() + "> '" + text + "' is not a number");
     }
     return true;
   }
@@ -129,8 +130,8 @@ class Reader {
     if (!formatGiven) chunk.format = "%d";
     std::string problem = FormatProblem(chunk.format, chunk.type);
     if (!problem.empty()) {
-      return Fail(element, "chunk '" + chunk.name + "': format '" + chunk.format + "' has " +
-                               problem);
+      return Fail(element,
+                  "chunk '" + chunk.name + "': format '" + chunk.format + "' has " + problem);
     }
     return true;
   }
@@ -161,8 +162,8 @@ bool GenericProtocol::Load(const std::string& path, std::string& error) {
   if (status != tinyxml2::XML_SUCCESS) {
     // An empty file has its fault before line 1.
     const int line = document.ErrorLineNum() > 0 ? document.ErrorLineNum() : 1;
-    error = path + ":" + std::to_string(line) + ": not well-formed XML (" +
-            document.ErrorName() + ")";
+    error =
+        path + ":" + std::to_string(line) + ": not well-formed XML (" + document.ErrorName() + ")";
     return false;
   }
   const XMLElement* root = document.RootElement();

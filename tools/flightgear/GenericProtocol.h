@@ -17,7 +17,7 @@ class GenericProtocol {
   enum class Type { kInt, kBool, kFloat, kString };
   struct Chunk {
     std::string name;
-    std::string node;    // empty when the file names none: FlightGear then reads "/null"
+    std::string node;  // empty when the file names none: FlightGear then reads "/null"
     Type type = Type::kInt;
     std::string format;  // FlightGear's default, "%d", when the file gives none
     double factor = 1;

@@ -7,8 +7,9 @@ bool CheckProtocolFile(const std::string& path, std::string& line, std::string& 
   GenericProtocol protocol;
   if (!protocol.Load(path, error)) return false;
   if (!protocol.Preamble().empty()) {
-    error = path + ": a <preamble> is sent once when the output opens, as a datagram of its own;"
-                   " put the line's start into the first chunk";
+    error = path +
+            ": a <preamble> is sent once when the output opens, as a datagram of its own;"
+            " put the line's start into the first chunk";
     return false;
   }
   line = protocol.Line({});

@@ -12,8 +12,8 @@ struct EmulatorOptions {
   int controlPort = -1;  // -1: the service port + 1, or any free port when that is 0
   bool view = true;
   bool web = true;
-  int webPort = -1;  // -1: kDefaultWebPort, given up with a warning when it is taken
-  bool webLan = false;         // the web view also on the machine's network addresses
+  int webPort = -1;             // -1: kDefaultWebPort, given up with a warning when it is taken
+  bool webLan = false;          // the web view also on the machine's network addresses
   bool webLanViewOnly = false;  // and there without the actions
   std::string pairingCodeFile;  // keeps the pairing code from one start to the next
   std::string snapshotDir;

@@ -57,7 +57,7 @@ bool PairingCode::LoadOrCreate(const std::string& path, std::string& error) {
     error = "cannot read the pairing code file " + path + ": " + std::strerror(errno);
     return false;
   }
-  struct stat status{};
+  struct stat status {};
   char text[kLength + 2] = {};
   const ssize_t n = fstat(fd, &status) == 0 ? read(fd, text, sizeof text) : -1;
   close(fd);
@@ -69,8 +69,8 @@ bool PairingCode::LoadOrCreate(const std::string& path, std::string& error) {
   std::string read(text, n > 0 ? static_cast<size_t>(n) : 0);
   if (!read.empty() && read.back() == '\n') read.pop_back();
   if (!WellFormed(read)) {
-    error = "the pairing code file " + path + " does not hold a code (" +
-            std::to_string(kLength) + " hexadecimal digits); remove it to make a new one";
+    error = "the pairing code file " + path + " does not hold a code (" + std::to_string(kLength) +
+            " hexadecimal digits); remove it to make a new one";
     return false;
   }
   code_ = read;

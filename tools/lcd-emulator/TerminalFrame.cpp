@@ -133,8 +133,9 @@ std::vector<std::string> RenderTerminalFrame(const EmulatorState& state, const D
         Format("  and %u more applets", static_cast<unsigned>(state.applets.size() - count)));
   }
   if (state.applets.empty()) lines.push_back("  no applet connected");
-  lines.push_back(std::string("keys: 1-4 soft buttons   c cycle   u unplug/plug   s snapshot   q quit") +
-                  (info.pairingQr.empty() ? "" : "   p QR"));
+  lines.push_back(
+      std::string("keys: 1-4 soft buttons   c cycle   u unplug/plug   s snapshot   q quit") +
+      (info.pairingQr.empty() ? "" : "   p QR"));
   if (!info.pairing.empty()) lines.push_back(info.pairing);
   if (!info.note.empty()) lines.push_back(info.note);
   for (std::string& line : lines) line = Printable(line, kTerminalColumns);

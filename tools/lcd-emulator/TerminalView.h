@@ -10,7 +10,8 @@
 #include "tools/lcd-emulator/TerminalFrame.h"
 
 // Keys: 1-4 tap soft buttons 0-3, c cycles equal applets, u unplugs or plugs, s writes a
-// snapshot, p shows or hides the pairing QR code (with the web view on the network), q quits. Takes the terminal over (raw input, alternate screen) until destroyed.
+// snapshot, p shows or hides the pairing QR code (with the web view on the network), q quits. Takes
+// the terminal over (raw input, alternate screen) until destroyed.
 class TerminalView : public EmulatorObserver {
  public:
   static constexpr int kRedrawMs = 50;

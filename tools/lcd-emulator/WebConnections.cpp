@@ -7,7 +7,8 @@
 
 namespace {
 
-const std::string kTimedOutBody = "request timeout: a request must come whole within a few seconds\n";
+const std::string kTimedOutBody =
+    "request timeout: a request must come whole within a few seconds\n";
 const std::string kTimedOut =
     "HTTP/1.1 408 Request Timeout\r\nContent-Type: text/plain; charset=utf-8\r\n"
     "Connection: close\r\nContent-Length: " +

@@ -68,8 +68,9 @@ std::vector<std::string> WebPairing::Announcement() const {
                     std::string(viewOnly_ ? " (view only)" : "") + ": " +
                     AddressToOpen(a, port_, code_.Text()));
   }
-  lines.push_back("lcd-emulator: open it on the phone or scan this (plain HTTP: use a network "
-                  "you trust):");
+  lines.push_back(
+      "lcd-emulator: open it on the phone or scan this (plain HTTP: use a network "
+      "you trust):");
   for (const std::string& line : qr_.TerminalLines()) lines.push_back(line);
   return lines;
 }

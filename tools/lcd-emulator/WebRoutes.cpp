@@ -138,8 +138,8 @@ WebResponse WebRoutes::Handle(const WebRequest& request) {
     // Checked first, so that a page on another site that a name was turned to this address
     // learns nothing and drives nothing.
     if (!IsOwnAuthority(request.host)) {
-      std::string names = "127.0.0.1:" + std::to_string(port_) + " or localhost:" +
-                          std::to_string(port_);
+      std::string names =
+          "127.0.0.1:" + std::to_string(port_) + " or localhost:" + std::to_string(port_);
       for (const std::string& a : network_ ? network_->addresses : std::vector<std::string>()) {
         names += " or " + a + ":" + std::to_string(port_);
       }
@@ -175,8 +175,9 @@ WebResponse WebRoutes::Handle(const WebRequest& request) {
       return Text(403, "forbidden: actions come only from this server's own page");
     }
     if (action && fromNetwork && network_->viewOnly) {
-      return Text(403, "forbidden: this emulator shows its LCD to the network but takes no "
-                       "actions from it (--web-lan-view-only)");
+      return Text(403,
+                  "forbidden: this emulator shows its LCD to the network but takes no "
+                  "actions from it (--web-lan-view-only)");
     }
     switch (route) {
       case Route::kAsset: {

@@ -59,8 +59,8 @@ uint32_t Darker(uint32_t rgb) {
 }
 
 std::wstring Widen(const std::string& utf8) {
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                    nullptr, 0);
+  const int n =
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
   std::wstring wide(static_cast<size_t>(n), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &wide[0], n);
   // A name may hold control characters; they would only garble the line.
@@ -124,9 +124,9 @@ struct WindowView::Gdi {
     lcdPixels = static_cast<uint32_t*>(bits);
   }
   ~Gdi() {
-    for (HGDIOBJ object : {static_cast<HGDIOBJ>(title), static_cast<HGDIOBJ>(body),
-                           static_cast<HGDIOBJ>(bold), static_cast<HGDIOBJ>(big),
-                           static_cast<HGDIOBJ>(lcd)}) {
+    for (HGDIOBJ object :
+         {static_cast<HGDIOBJ>(title), static_cast<HGDIOBJ>(body), static_cast<HGDIOBJ>(bold),
+          static_cast<HGDIOBJ>(big), static_cast<HGDIOBJ>(lcd)}) {
       if (object) DeleteObject(object);
     }
   }
@@ -134,8 +134,8 @@ struct WindowView::Gdi {
   Gdi& operator=(const Gdi&) = delete;
 
   // Everything the window shows, drawn into dc (the client area's size).
-  void Paint(HDC dc, const EmulatorState& state, const DeviceBitmap& image,
-             const WindowInfo& info, const std::wstring& note) const;
+  void Paint(HDC dc, const EmulatorState& state, const DeviceBitmap& image, const WindowInfo& info,
+             const std::wstring& note) const;
 
  private:
   void PaintLcd(HDC dc, const DeviceBitmap& image, bool plugged) const;
@@ -158,7 +158,8 @@ void WindowView::Gdi::Paint(HDC dc, const EmulatorState& state, const DeviceBitm
   PaintLcd(dc, image, state.plugged);
   for (int b = 0; b < 4; ++b) {
     const bool down = (state.buttons & (1u << b)) != 0;
-    Rounded(dc, SoftButtonRect(b), kSoftHeight, down ? RGB(0x1f, 0x22, 0x27) : RGB(0x36, 0x3b, 0x44),
+    Rounded(dc, SoftButtonRect(b), kSoftHeight,
+            down ? RGB(0x1f, 0x22, 0x27) : RGB(0x36, 0x3b, 0x44),
             down ? kAccent : RGB(0x0d, 0x0f, 0x13));
     Text(dc, std::to_wstring(b + 1), SoftButtonRect(b), down ? kAccent : kText, DT_CENTER);
   }
@@ -185,10 +186,10 @@ void WindowView::Gdi::PaintLcd(HDC dc, const DeviceBitmap& image, bool plugged) 
     const int k = 5 - ring;
     const RECT r{kLcd.left - 2 - ring, kLcd.top - 2 - ring, kLcd.right + 2 + ring,
                  kLcd.bottom + 2 + ring};
-    Fill(dc, r,
-         plugged ? RGB(0x22 + k * 9, 0x25 + k * 17, 0x2b + k * 30) : RGB(0x22, 0x25, 0x2b));
+    Fill(dc, r, plugged ? RGB(0x22 + k * 9, 0x25 + k * 17, 0x2b + k * 30) : RGB(0x22, 0x25, 0x2b));
   }
-  Fill(dc, RECT{kLcd.left - 2, kLcd.top - 2, kLcd.right + 2, kLcd.bottom + 2}, RGB(0x0a, 0x0c, 0x10));
+  Fill(dc, RECT{kLcd.left - 2, kLcd.top - 2, kLcd.right + 2, kLcd.bottom + 2},
+       RGB(0x0a, 0x0c, 0x10));
   if (!lcd) return;
   const uint32_t lit = plugged ? kLitCell : kUnpluggedLit;
   const uint32_t dark = plugged ? kDarkCell : kUnpluggedDark;
@@ -311,8 +312,7 @@ void WindowView::Run(std::promise<std::string>& started) {
                                 frame.right - frame.left, frame.bottom - frame.top, nullptr,
                                 nullptr, instance, this);
   if (!window) {
-    started.set_value("the window cannot be opened (error " + std::to_string(GetLastError()) +
-                      ")");
+    started.set_value("the window cannot be opened (error " + std::to_string(GetLastError()) + ")");
     gdi_.reset();
     return;
   }
@@ -384,7 +384,8 @@ intptr_t WindowView::HandleMessage(HWND window, unsigned message, uintptr_t wPar
     case WM_KEYUP: {
       int button = -1;
       if (wParam >= '1' && wParam <= '4') button = static_cast<int>(wParam - '1');
-      if (wParam >= VK_NUMPAD1 && wParam <= VK_NUMPAD4) button = static_cast<int>(wParam - VK_NUMPAD1);
+      if (wParam >= VK_NUMPAD1 && wParam <= VK_NUMPAD4)
+        button = static_cast<int>(wParam - VK_NUMPAD1);
       if (button < 0) break;
       const bool repeat = (lParam & (1 << 30)) != 0;
       if (message == WM_KEYUP) {

@@ -47,9 +47,9 @@ inline const TelemetryRecord kClimb =
     Flight(27.78f, 12.3f, 850, 850, -1.57f, 12.5f, 1999.9f, -12345, 123456, 0, 900);
 // Every value cut to five characters: "-1234" "12345" "9876r" (the marker replaces the fifth
 // character) "40127" "12345" "12345"; page 1 "-2147" "21474" "12345" "-1234".
-inline const TelemetryRecord kLong = Flight(-3429.0f, 123456.0f, 123456.0f, 98765.0f, 700.0f,
-                                            123456.7f, 123456.0f, -2147483648.0f, 2147483520.0f,
-                                            123456.0f, -12345.0f);
+inline const TelemetryRecord kLong =
+    Flight(-3429.0f, 123456.0f, 123456.0f, 98765.0f, 700.0f, 123456.7f, 123456.0f, -2147483648.0f,
+           2147483520.0f, 123456.0f, -12345.0f);
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 // What cannot be shown (not a number, infinite, beyond 32 bits): "----" for every value, on

@@ -73,7 +73,8 @@ TEST_F(FlightPagesTest, PageZeroMatchesItsReferenceForEachCase) {
   // Page 1 shows no altitude, so this case is page 0's only.
   const PageCase level = {"cruise-700", kCruiseAt700};
   for (const auto& c : kCases) {
-    EXPECT_TRUE(MatchesReferenceFrame(Pass(c.record), PageReference(std::string("page0-") + c.name)))
+    EXPECT_TRUE(
+        MatchesReferenceFrame(Pass(c.record), PageReference(std::string("page0-") + c.name)))
         << c.name;
   }
   EXPECT_TRUE(MatchesReferenceFrame(Pass(level.record), PageReference("page0-cruise-700")));
@@ -84,7 +85,8 @@ TEST_F(FlightPagesTest, PageOneMatchesItsReferenceOnTheSwitchAndForEachCase) {
   // The pass that switches refreshes page 0 first, so page 1 shows without values.
   EXPECT_TRUE(MatchesReferenceFrame(Pass(kZeroed), PageReference("page1-blank")));
   for (const auto& c : kCases) {
-    EXPECT_TRUE(MatchesReferenceFrame(Pass(c.record), PageReference(std::string("page1-") + c.name)))
+    EXPECT_TRUE(
+        MatchesReferenceFrame(Pass(c.record), PageReference(std::string("page1-") + c.name)))
         << c.name;
   }
 }

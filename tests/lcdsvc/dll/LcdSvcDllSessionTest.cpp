@@ -90,7 +90,8 @@ DeviceBitmap Pattern() {
 std::string ImageText(const DeviceBitmap& image) {
   std::string text;
   for (int y = 0; y < kLcdHeight; ++y) {
-    for (int x = 0; x < kLcdWidth; ++x) text += IsLitPixel(image.pixels[y * kLcdWidth + x]) ? '#' : '.';
+    for (int x = 0; x < kLcdWidth; ++x)
+      text += IsLitPixel(image.pixels[y * kLcdWidth + x]) ? '#' : '.';
     text += '\n';
   }
   return text + "ok\n";

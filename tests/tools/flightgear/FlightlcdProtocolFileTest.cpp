@@ -45,9 +45,8 @@ const Mapping kMappings[] = {
     {"hdg", "/orientation/heading-deg", 180, 3.1415927},
 };
 // Sent as 0: the format fixes no meaning for them, or FlightGear has no counterpart.
-const char* const kConstantZero[] = {"bal", "yaw", "rpi", "rbk", "ras", "noz", "tke",
-                                     "epu", "chf", "flr", "loc", "gds", "crs", "rmi",
-                                     "dis", "bea", "ded"};
+const char* const kConstantZero[] = {"bal", "yaw", "rpi", "rbk", "ras", "noz", "tke", "epu", "chf",
+                                     "flr", "loc", "gds", "crs", "rmi", "dis", "bea", "ded"};
 
 const TelemetryField& FieldOf(const std::string& key) {
   for (const TelemetryField& field : kTelemetryFields) {

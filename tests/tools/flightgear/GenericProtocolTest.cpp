@@ -73,7 +73,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {{{"/x", 3.9}}, {}},
                  "i=7"},
         LineCase{"NoTypeIsIntNoFormatIsPercentD",
-                 "<chunk><node>/x</node></chunk>\n", {{{"/x", -2.5}}, {}}, "-2"},
+                 "<chunk><node>/x</node></chunk>\n",
+                 {{{"/x", -2.5}}, {}},
+                 "-2"},
         LineCase{"BoolIsOneOrZero",
                  "<var_separator>,</var_separator>\n"
                  "<chunk><type>bool</type><format>%d</format><node>/on</node></chunk>\n"
@@ -100,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct FaultCase {
   const char* name;
-  std::string text;  // the whole file
+  std::string text;   // the whole file
   std::string error;  // what follows the file's path
 };
 
@@ -134,15 +136,13 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"TwoConversions",
                   Output("\n<chunk><type>float</type><format>%f;%f</format></chunk>\n"),
                   ":6: chunk '': format '%f;%f' has more than one conversion"},
-        FaultCase{"FactorWithAComma",
-                  Output("<chunk>\n<factor>0,3048</factor>\n</chunk>\n"),
+        FaultCase{"FactorWithAComma", Output("<chunk>\n<factor>0,3048</factor>\n</chunk>\n"),
                   ":6: <factor> '0,3048' is not a number"},
         FaultCase{"MisspeltType", Output("<chunk>\n<type>flaot</type>\n</chunk>\n"),
                   ":6: <type> 'flaot' is none of int, bool, float, double, string"},
         FaultCase{"EscapedSeparator", Output("<var_separator>\\t</var_separator>\n"),
                   ":5: <var_separator> '\\t' has a backslash escape"},
-        FaultCase{"Preamble",
-                  Output("<preamble>src=export.lua;</preamble>\n"),
+        FaultCase{"Preamble", Output("<preamble>src=export.lua;</preamble>\n"),
                   ": a <preamble> is sent once when the output opens"},
         FaultCase{"FieldMisspelt",
                   Output("<var_separator>;</var_separator>\n" + kChunkAsl +
@@ -150,8 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                          "</chunk>\n"),
                   ":7: the line decodes to 1 of 41 fields; field 'agl' is missing, misspelt "
                   "or out of order from here"},
-        FaultCase{"SeparatorMissing",
-                  Output(kChunkAsl + "<chunk><format>agl=0</format></chunk>\n"),
+        FaultCase{"SeparatorMissing", Output(kChunkAsl + "<chunk><format>agl=0</format></chunk>\n"),
                   ":6: the line decodes to 1 of 41 fields; field 'agl'"}),
     [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
 

@@ -20,8 +20,7 @@ HttpClient::HttpClient(uint16_t port) : socket_(socket(AF_INET, SOCK_STREAM, IPP
 
 HttpClient::~HttpClient() { CloseSocket(socket_); }
 
-void HttpClient::Send(const std::string& method, const std::string& path,
-                      const std::string& host) {
+void HttpClient::Send(const std::string& method, const std::string& path, const std::string& host) {
   Write(method + " " + path + " HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n");
 }
 

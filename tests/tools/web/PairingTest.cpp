@@ -45,14 +45,19 @@ TEST(PairingCode, MatchesOnlyItself) {
     std::string candidate;
     bool matches;
   } cases[] = {
-      {code.Text(), true},           {last, false},
-      {first, false},                {"", false},
-      {code.Text() + "0", false},    {code.Text().substr(0, 31), false},
-      {std::string(32, '0'), false}, {std::string(4096, 'a'), false},
+      {code.Text(), true},
+      {last, false},
+      {first, false},
+      {"", false},
+      {code.Text() + "0", false},
+      {code.Text().substr(0, 31), false},
+      {std::string(32, '0'), false},
+      {std::string(4096, 'a'), false},
   };
   for (const auto& c : cases) EXPECT_EQ(c.matches, code.Matches(c.candidate)) << c.candidate;
-  for (const char* malformed : {"", "0123", "0123456789ABCDEF0123456789ABCDEF",
-                                "0123456789abcdef0123456789abcdeg", "0123456789abcdef 123456789abcdef"}) {
+  for (const char* malformed :
+       {"", "0123", "0123456789ABCDEF0123456789ABCDEF", "0123456789abcdef0123456789abcdeg",
+        "0123456789abcdef 123456789abcdef"}) {
     EXPECT_FALSE(PairingCode::WellFormed(malformed)) << malformed;
   }
 }
@@ -63,7 +68,7 @@ TEST(PairingCode, KeepsItsCodeInAFileOnlyTheOwnerReads) {
   PairingCode made;
   std::string error;
   ASSERT_TRUE(made.LoadOrCreate(path, error)) << error;
-  struct stat status{};
+  struct stat status {};
   ASSERT_EQ(0, stat(path.c_str(), &status));
   EXPECT_EQ(0600u, status.st_mode & 0777);
   PairingCode again;

@@ -333,18 +333,18 @@ TEST_F(WebRoutesNetworkTest, AnswersTheNetworkOnlyWithTheCode) {
 }
 
 TEST_F(WebRoutesNetworkTest, PairsWithTheCodeAndDropsItFromTheAddress) {
-  const WebResponse paired =
-      routes.Handle(FromNetwork("GET", "/lcd.png", "", code.Text().c_str()));
+  const WebResponse paired = routes.Handle(FromNetwork("GET", "/lcd.png", "", code.Text().c_str()));
   EXPECT_EQ(303, paired.status);
   EXPECT_EQ("/", HeaderOf(paired, "Location"));
-  EXPECT_EQ("lcd-pairing-6063=" + code.Text() +
-                "; Path=/; Max-Age=2592000; HttpOnly; SameSite=Strict",
-            HeaderOf(paired, "Set-Cookie"));
+  EXPECT_EQ(
+      "lcd-pairing-6063=" + code.Text() + "; Path=/; Max-Age=2592000; HttpOnly; SameSite=Strict",
+      HeaderOf(paired, "Set-Cookie"));
   EXPECT_EQ(std::string::npos, paired.body.find(code.Text()));
   std::string wrong = code.Text();
   wrong[0] = wrong[0] == 'a' ? 'b' : 'a';
   for (const std::string& bad : {wrong, std::string("x"), std::string(600, 'f'), std::string()}) {
-    const WebResponse refused = routes.Handle(FromNetwork("GET", "/", "", bad.c_str(), "198.51.100.7"));
+    const WebResponse refused =
+        routes.Handle(FromNetwork("GET", "/", "", bad.c_str(), "198.51.100.7"));
     EXPECT_EQ(403, refused.status) << bad;
     EXPECT_EQ(std::string::npos, refused.body.find(bad.empty() ? "\n\n" : bad)) << "echoed";
     EXPECT_EQ("", HeaderOf(refused, "Set-Cookie"));

@@ -143,8 +143,9 @@ class WebViewTimeoutTest : public testing::Test {
 };
 
 TEST_F(WebViewTimeoutTest, ClosesARequestThatComesTooSlowly) {
-  const std::string lines[] = {"GET / HTTP/1.1\r\n", "Host: " + host + "\r\n", "X-A: 1\r\n",
-                               "X-B: 2\r\n", "X-C: 3\r\n", "X-D: 4\r\n"};
+  const std::string lines[] = {"GET / HTTP/1.1\r\n", "Host: " + host + "\r\n",
+                               "X-A: 1\r\n",         "X-B: 2\r\n",
+                               "X-C: 3\r\n",         "X-D: 4\r\n"};
   struct {
     const char* what;
     size_t linesSent;
