@@ -271,6 +271,26 @@ def phone_screenshot(c):
     until('button 1 up', lambda: c.state()['buttons'] == '0')
 
 
+def reconnects_after_sleep(c):
+    """A phone or laptop that slept: the page frozen and its network gone for a while, then
+    back; the page must be live again by itself and show the picture."""
+    c.driver.get(BASE)
+    until('the page live', lambda: c.driver.find_element('id', 'link').text == 'live')
+    webdrive.cdp(c.driver, 'Page.setWebLifecycleState', {'state': 'frozen'})
+    webdrive.cdp(c.driver, 'Network.enable', {})
+    webdrive.cdp(c.driver, 'Network.emulateNetworkConditions', {
+        'offline': True, 'latency': 0, 'downloadThroughput': -1, 'uploadThroughput': -1})
+    time.sleep(3)
+    webdrive.cdp(c.driver, 'Network.emulateNetworkConditions', {
+        'offline': False, 'latency': 0, 'downloadThroughput': -1, 'uploadThroughput': -1})
+    webdrive.cdp(c.driver, 'Network.disable', {})
+    webdrive.cdp(c.driver, 'Page.setWebLifecycleState', {'state': 'active'})
+    until('the page live again', lambda: c.driver.find_element('id', 'link').text == 'live', 15)
+    phone_shows_picture(c)
+    # The failed loads while offline are what was asked for.
+    webdrive.page_errors(c.driver)
+
+
 def foreign_host_and_origin(c):
     with_cookie = {'Cookie': c.cookie}
     cases = [('GET', '/', {'Host': f'evil.example:{WEB_PORT}'}, 403),
@@ -395,6 +415,8 @@ CHECKS = [
     ('the machine\'s own page shows the printed address and its QR code', loopback_page_qr),
     ('view only: the phone shows the picture, its tap is refused; the code file keeps the code',
      view_only),
+    ('after a sleep (the page frozen, the network gone) the page connects again by itself',
+     reconnects_after_sleep),
     ('no answer to a network client holds the code but the pairing redirect',
      no_code_to_the_network),
 ]

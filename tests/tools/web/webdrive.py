@@ -14,6 +14,7 @@ import zlib
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.remote.remote_connection import RemoteConnection
 
 CHROMIUM = '/usr/bin/chromium'
 CHROMEDRIVER = '/usr/bin/chromedriver'
@@ -141,6 +142,8 @@ def start_chromium(out, viewport, mobile=False, remote=None):
     if os.geteuid() == 0:
         options.add_argument('--no-sandbox')
     options.set_capability('goog:loggingPrefs', {'browser': 'ALL'})
+    # A browser that stops answering fails the call after a minute instead of hanging the test.
+    RemoteConnection.set_timeout(60)
     if remote:
         driver = webdriver.Remote(command_executor=remote, options=options)
         # The driver's own command for the browser's protocol, which a remote driver lacks.
