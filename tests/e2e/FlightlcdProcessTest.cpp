@@ -24,7 +24,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kPatience = std::chrono::seconds(10);
+// Generous: under Wine on a loaded machine an applet's first image can take well over ten
+// seconds, and the bound costs nothing while things work.
+constexpr auto kPatience = std::chrono::seconds(30);
 
 // The number after "key=" in the emulator's line for the applet; -1 when there is none.
 int Counter(const std::string& applets, const std::string& key) {
