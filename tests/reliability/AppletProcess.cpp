@@ -83,7 +83,9 @@ uint64_t AppletProcess::CpuNanoseconds() const {
   return total;
 }
 
-ProcessMemory AppletProcess::Memory() const {
-  const std::string status = "/proc/" + std::to_string(pid_) + "/status";
+ProcessMemory MemoryOfProcess(long long pid) {
+  const std::string status = "/proc/" + std::to_string(pid) + "/status";
   return ProcessMemory{StatusField(status, "VmRSS"), StatusField(status, "RssAnon")};
 }
+
+ProcessMemory AppletProcess::Memory() const { return MemoryOfProcess(pid_); }

@@ -9,6 +9,9 @@ struct ProcessMemory {
   long long privateKb = 0;   // RssAnon: resident memory that is the process's own
 };
 
+// A native process's memory, from /proc.
+ProcessMemory MemoryOfProcess(long long pid);
+
 class AppletProcess {
  public:
   // The applet of this build tree.

@@ -30,6 +30,10 @@ class EmulatorProcess {
   int StopWithSignal(int signal);
 #endif
 
+#ifndef _WIN32
+  // The process id while it runs.
+  long long Pid() const { return pid_; }
+#endif
   uint16_t ServicePort() const { return servicePort_; }
   uint16_t ControlPort() const { return controlPort_; }
   // Sends one control command; the answer up to its "ok" or "error" line, or "" when none came.

@@ -31,7 +31,8 @@ bool StreamServer::Listen(uint16_t port, std::string& error) {
                                         std::to_string(code) + ")";
     return false;
   }
-  if (listen(listener_, 16) != 0 || SetNonBlocking(listener_) != 0) {
+  if (listen(listener_, static_cast<int>(limits_.maxConnections)) != 0 ||
+      SetNonBlocking(listener_) != 0) {
     error = "cannot listen (error " + std::to_string(LastSocketError()) + ")";
     return false;
   }
@@ -46,20 +47,28 @@ bool StreamServer::Listen(uint16_t port, std::string& error) {
 }
 
 void StreamServer::Accept() {
-  const SocketHandle socket = accept(listener_, nullptr, nullptr);
-  if (socket == kInvalidSocket) return;
-  if (SetNonBlocking(socket) != 0) {
-    CloseSocket(socket);
-    return;
+  // Every connection waiting, so that a burst of them never fills the listen queue, where a
+  // newcomer would wait for its connect to be tried again; a bounded number, so that a flood of
+  // them cannot keep the loop from the others.
+  for (size_t i = 0; i < limits_.maxConnections; ++i) {
+    const SocketHandle socket = accept(listener_, nullptr, nullptr);
+    if (socket == kInvalidSocket) return;
+    if (SetNonBlocking(socket) != 0) {
+      CloseSocket(socket);
+      continue;
+    }
+    DisableSendDelay(socket);
+    const bool room = MakeRoom();
+    Link& link = links_[socket];
+    link.protocol = factory_([socket] { ShutdownSocket(socket); });
+    link.accepted = Clock::now();
+    link.waitingSince = link.accepted;
+    if (room) {
+      Rewatch(socket, link);
+    } else {
+      Refuse(socket, Refusal::kTooMany);
+    }
   }
-  DisableSendDelay(socket);
-  const bool room = MakeRoom();
-  Link& link = links_[socket];
-  link.protocol = factory_([socket] { ShutdownSocket(socket); });
-  link.accepted = Clock::now();
-  link.waitingSince = link.accepted;
-  if (!room) return Refuse(socket, Refusal::kTooMany);
-  Rewatch(socket, link);
 }
 
 bool StreamServer::MakeRoom() {
