@@ -1,7 +1,7 @@
 // The terminal view's text: braille cells for a known image, the status lines, 80 columns.
-#include "tools/lcd-emulator/TerminalFrame.h"
-
 #include <gtest/gtest.h>
+
+#include "tools/lcd-emulator/TerminalFrame.h"
 
 namespace {
 
@@ -124,6 +124,34 @@ TEST(TerminalFrame, LongLinesAreCutToExactlyEightyColumns) {
         RenderTerminalFrame(EmulatorState{}, DeviceBitmap{}, Info(c.note));
     EXPECT_EQ(c.shown, lines.back());
     EXPECT_EQ(80u, Columns(lines.back()));
+  }
+}
+
+TEST(TerminalFrame, TheFullestFrameFitsTheSizeItAsksFor) {
+  EmulatorState state;
+  for (int32_t id = 1; id <= kShownApplets + 2; ++id) {
+    state.applets.emplace_back();
+    state.applets.back().id = id;
+  }
+  DeviceBitmap image{};
+  image.format = kDeviceBitmapFormat;
+  EXPECT_EQ(static_cast<size_t>(kTerminalRows),
+            RenderTerminalFrame(state, image, TerminalFrameInfo{1, 2, "a note"}).size());
+}
+
+TEST(TerminalFrame, ATooSmallTerminalIsToldSoInLinesThatFit) {
+  const struct {
+    int columns, rows;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {60,
+       24,
+       {"The terminal is too small for the view:", "60 x 24; it needs 80 x 22.",
+        "Enlarge it, or press q to quit."}},
+      {20, 2, {"The terminal is too ", "20 x 2; it needs 80 "}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.lines, RenderTerminalTooSmall(c.columns, c.rows)) << c.columns << "x" << c.rows;
   }
 }
 

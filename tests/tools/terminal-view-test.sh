@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Drives the real emulator in a tmux pane: its view shows the demo client's picture, key 2
-# presses soft button 1 for the applet, q quits and gives the terminal back.
+# presses soft button 1 for the applet, a too narrow pane is told so, q quits and gives the
+# terminal back.
 set -euo pipefail
 export LC_ALL=C.UTF-8
 emulator=$1
@@ -59,6 +60,13 @@ sed -n 13p "$work/pane" | grep -q '⠤⠤⠼$' || fail "bottom right corner"
 while IFS= read -r line; do
   [ "${#line}" -le 80 ] || fail "a line wider than 80 columns: $line"
 done < "$work/pane"
+
+# A terminal too narrow for the frame is told so, and gets the frame back once wide enough.
+tmux -L "$server" resize-window -t view -x 60
+within "capture; grep -q '^60 x [0-9]*; it needs 80 x 22\.$' '$work/pane'" ||
+  fail "a 60-column terminal was not told that it is too small"
+tmux -L "$server" resize-window -t view -x 80
+within "capture; grep -q '^> #1 ' '$work/pane'" || fail "the view did not come back at 80 columns"
 
 tmux -L "$server" send-keys -t view q
 within "capture; grep -q 'emulator exit 0' '$work/pane'" || fail "q did not end the emulator cleanly"

@@ -142,3 +142,13 @@ std::vector<std::string> RenderTerminalFrame(const EmulatorState& state, const D
   if (info.showPairingQr) lines.insert(lines.end(), info.pairingQr.begin(), info.pairingQr.end());
   return lines;
 }
+
+std::vector<std::string> RenderTerminalTooSmall(int columns, int rows) {
+  std::vector<std::string> lines = {
+      "The terminal is too small for the view:",
+      Format("%d x %d; it needs %d x %d.", columns, rows, kTerminalColumns, kTerminalRows),
+      "Enlarge it, or press q to quit."};
+  lines.resize(std::min<size_t>(lines.size(), static_cast<size_t>(std::max(rows, 1))));
+  for (std::string& line : lines) line = line.substr(0, static_cast<size_t>(std::max(columns, 1)));
+  return lines;
+}

@@ -23,8 +23,15 @@ constexpr int kTerminalColumns = 80;
 // Each braille cell holds 2 x 4 pixels: 160 x 43 pixels are 80 x 11 cells.
 constexpr int kBrailleRows = (kLcdHeight + 3) / 4;
 constexpr int kShownApplets = 4;
+// The most lines a frame takes: header, rule, the LCD, rule, status, the applets and a line for
+// the rest, the keys, a note.
+constexpr int kTerminalRows = 2 + kBrailleRows + 2 + kShownApplets + 3;
 
 // UTF-8 lines, none wider than kTerminalColumns; lines 2 to 12 are the LCD. Only the pairing QR
 // code's lines hold escape sequences.
 std::vector<std::string> RenderTerminalFrame(const EmulatorState& state, const DeviceBitmap& image,
                                              const TerminalFrameInfo& info);
+
+// In place of the frame in a terminal smaller than kTerminalColumns x kTerminalRows, where it
+// would wrap into garble: what is wrong, in lines that fit the terminal.
+std::vector<std::string> RenderTerminalTooSmall(int columns, int rows);

@@ -1,6 +1,7 @@
 // Raw terminal input, the alternate screen, and redrawing at most every kRedrawMs.
 #include "tools/lcd-emulator/TerminalView.h"
 
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -51,6 +52,7 @@ bool TerminalView::Start() {
     for (ssize_t i = 0; i < n; ++i) OnKey(keys[i]);
   });
   loop_.AddTick([this](std::chrono::steady_clock::time_point now) {
+    if (TerminalSize() != size_) dirty_ = true;
     if (dirty_ && now - lastDraw_ >= std::chrono::milliseconds(kRedrawMs)) {
       lastDraw_ = now;
       Redraw();
@@ -86,10 +88,23 @@ void TerminalView::OnKey(char key) {
   }
 }
 
+std::pair<int, int> TerminalView::TerminalSize() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return {0, 0};
+  return {size.ws_col, size.ws_row};
+}
+
 void TerminalView::Redraw() {
   dirty_ = false;
+  size_ = TerminalSize();
+  const auto [columns, rows] = size_;
+  // A terminal that does not tell its size gets the frame.
+  const bool tooSmall =
+      columns > 0 && rows > 0 && (columns < kTerminalColumns || rows < kTerminalRows);
   std::string screen = "\x1b[H";
-  for (const std::string& line : RenderTerminalFrame(core_.State(), core_.ShownImage(), info_)) {
+  for (const std::string& line :
+       tooSmall ? RenderTerminalTooSmall(columns, rows)
+                : RenderTerminalFrame(core_.State(), core_.ShownImage(), info_)) {
     screen += line + "\x1b[K\r\n";
   }
   screen += "\x1b[J";

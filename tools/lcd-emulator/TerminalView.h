@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <string>
+#include <utility>
 
 #include "tools/lcd-emulator/EmulatorCore.h"
 #include "tools/lcd-emulator/EventLoop.h"
@@ -33,6 +34,8 @@ class TerminalView : public EmulatorObserver {
  private:
   void OnKey(char key);
   void Redraw();
+  // The terminal's columns and rows, 0 x 0 when it does not say.
+  static std::pair<int, int> TerminalSize();
 
   EmulatorCore& core_;
   EventLoop& loop_;
@@ -41,4 +44,5 @@ class TerminalView : public EmulatorObserver {
   std::atomic<bool> dirty_{true};
   bool started_ = false;
   std::chrono::steady_clock::time_point lastDraw_{};
+  std::pair<int, int> size_{};  // as last drawn
 };
