@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -72,7 +73,12 @@ int RunSender(std::vector<const char*> arguments) {
   return SenderMain(static_cast<int>(arguments.size()), arguments.data());
 }
 
-std::string TempPath(const std::string& name) { return testing::TempDir() + "sender-" + name; }
+// Names of this run's own, so that runs side by side (both trees, other worktrees) never remove
+// each other's files.
+std::string TempPath(const std::string& name) {
+  static const std::string run = std::to_string(std::random_device()());
+  return testing::TempDir() + "sender-" + run + "-" + name;
+}
 
 std::string WriteFile(const std::string& name, const std::string& contents) {
   std::string path = TempPath(name);
