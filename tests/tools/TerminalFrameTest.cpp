@@ -135,8 +135,10 @@ TEST(TerminalFrame, TheFullestFrameFitsTheSizeItAsksFor) {
   }
   DeviceBitmap image{};
   image.format = kDeviceBitmapFormat;
-  EXPECT_EQ(static_cast<size_t>(kTerminalRows),
-            RenderTerminalFrame(state, image, TerminalFrameInfo{1, 2, "a note"}).size());
+  TerminalFrameInfo info;
+  info.note = "a note";
+  info.pairing = "pairing address";
+  EXPECT_EQ(static_cast<size_t>(kTerminalRows), RenderTerminalFrame(state, image, info).size());
 }
 
 TEST(TerminalFrame, ATooSmallTerminalIsToldSoInLinesThatFit) {
@@ -146,7 +148,7 @@ TEST(TerminalFrame, ATooSmallTerminalIsToldSoInLinesThatFit) {
   } cases[] = {
       {60,
        24,
-       {"The terminal is too small for the view:", "60 x 24; it needs 80 x 22.",
+       {"The terminal is too small for the view:", "60 x 24; it needs 80 x 23.",
         "Enlarge it, or press q to quit."}},
       {20, 2, {"The terminal is too ", "20 x 2; it needs 80 "}},
   };

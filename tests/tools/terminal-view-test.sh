@@ -63,7 +63,7 @@ done < "$work/pane"
 
 # A terminal too narrow for the frame is told so, and gets the frame back once wide enough.
 tmux -L "$server" resize-window -t view -x 60
-within "capture; grep -q '^60 x [0-9]*; it needs 80 x 22\.$' '$work/pane'" ||
+within "capture; grep -q '^60 x [0-9]*; it needs 80 x 23\.$' '$work/pane'" ||
   fail "a 60-column terminal was not told that it is too small"
 tmux -L "$server" resize-window -t view -x 80
 within "capture; grep -q '^> #1 ' '$work/pane'" || fail "the view did not come back at 80 columns"

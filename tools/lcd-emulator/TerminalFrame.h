@@ -24,8 +24,8 @@ constexpr int kTerminalColumns = 80;
 constexpr int kBrailleRows = (kLcdHeight + 3) / 4;
 constexpr int kShownApplets = 4;
 // The most lines a frame takes: header, rule, the LCD, rule, status, the applets and a line for
-// the rest, the keys, a note.
-constexpr int kTerminalRows = 2 + kBrailleRows + 2 + kShownApplets + 3;
+// the rest, the keys, the pairing address, a note (the pairing QR code, shown on request, aside).
+constexpr int kTerminalRows = 2 + kBrailleRows + 2 + kShownApplets + 4;
 
 // UTF-8 lines, none wider than kTerminalColumns; lines 2 to 12 are the LCD. Only the pairing QR
 // code's lines hold escape sequences.
