@@ -85,7 +85,8 @@ uint64_t AppletProcess::CpuNanoseconds() const {
 
 ProcessMemory MemoryOfProcess(long long pid) {
   const std::string status = "/proc/" + std::to_string(pid) + "/status";
-  return ProcessMemory{StatusField(status, "VmRSS"), StatusField(status, "RssAnon")};
+  return ProcessMemory{StatusField(status, "VmRSS"), StatusField(status, "RssAnon"),
+                       StatusField(status, "VmHWM")};
 }
 
 ProcessMemory AppletProcess::Memory() const { return MemoryOfProcess(pid_); }

@@ -7,6 +7,7 @@
 struct ProcessMemory {
   long long residentKb = 0;  // VmRSS: the working set
   long long privateKb = 0;   // RssAnon: resident memory that is the process's own
+  long long peakKb = 0;      // VmHWM: the highest working set so far
 };
 
 // A native process's memory, from /proc.

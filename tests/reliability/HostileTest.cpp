@@ -2,7 +2,7 @@
 // the service and control ports, a stream of unique names, a flood of every-frame snapshots; and
 // the telemetry sender given an endless recording.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -349,25 +349,36 @@ TEST(Hostile, AnEveryFrameFloodDoesNotSlowTheService) {
 TEST(Hostile, TheSenderRefusesAnEndlessRecording) {
   int output[2];
   ASSERT_EQ(0, pipe(output));
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, output[1], 2);
+  posix_spawn_file_actions_addclose(&actions, output[0]);
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string saved = asan ? asan : "";
+  SetWithoutQuarantine();
+  char* const argv[] = {const_cast<char*>(FLIGHTLCD_SENDER_PATH), const_cast<char*>("--print"),
+                        const_cast<char*>("--file"), const_cast<char*>("/dev/zero"), nullptr};
   const auto start = Clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    SetWithoutQuarantine();
-    dup2(output[1], 2);
-    dup2(output[1], 1);
-    execl(FLIGHTLCD_SENDER_PATH, FLIGHTLCD_SENDER_PATH, "--print", "--file", "/dev/zero",
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  pid_t pid = -1;
+  // Spawned, not forked: this process goes on only once the sender runs, so that what /proc
+  // shows of the child from then on is the sender alone (a forked child has this process's
+  // working set until its exec, which a peak figure would take in).
+  const int spawned = posix_spawn(&pid, FLIGHTLCD_SENDER_PATH, &actions, nullptr, argv, environ);
+  setenv("ASAN_OPTIONS", saved.c_str(), 1);
+  posix_spawn_file_actions_destroy(&actions);
   close(output[1]);
+  ASSERT_EQ(0, spawned);
+  long long peakKb = 0;
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    peakKb = std::max(peakKb, MemoryOfProcess(pid).peakKb);
+  }
   std::string message;
   char chunk[4096];
   ssize_t n;
   while ((n = read(output[0], chunk, sizeof chunk)) > 0) message.append(chunk, n);
   close(output[0]);
-  int status = 0;
-  rusage usage{};
-  ASSERT_EQ(pid, wait4(pid, &status, 0, &usage));
   const double ms = MsSince(start);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
   EXPECT_EQ(
@@ -376,8 +387,8 @@ TEST(Hostile, TheSenderRefusesAnEndlessRecording) {
       message);
   std::printf(
       "hostile: telemetry-sender --file /dev/zero: refused after %.0f ms, exit status %d, peak "
-      "working set %ld kB\n",
-      ms, WIFEXITED(status) ? WEXITSTATUS(status) : -1, usage.ru_maxrss);
+      "working set %lld kB\n",
+      ms, WIFEXITED(status) ? WEXITSTATUS(status) : -1, peakKb);
 }
 
 }  // namespace
