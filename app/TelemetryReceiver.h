@@ -20,6 +20,8 @@ class TelemetryReceiver {
   // Blocks for one datagram and decodes it; false when the receive failed (the record is kept).
   bool ReceiveNext();
   const TelemetryRecord& GetRecord() const { return record_; }
+  // The last datagram received, as text up to its first NUL.
+  const char* GetText() const { return buffer_; }
   // False when the socket could not be made or bound, so every receive fails at once.
   bool IsOpen() const { return socket_ != kInvalidSocket; }
 

@@ -1,10 +1,32 @@
-// Runs the telemetry receiver alone and prints the whole record after each datagram.
+// Runs the telemetry receiver alone and prints the whole record after each datagram; can record
+// the datagrams to a file that the telemetry sender replays.
 #include "app/DecodeDatagram.h"
 #include "app/TelemetryReceiver.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
+
+constexpr char kUsage[] =
+    "usage: telemetry-print [--record FILE]\n"
+    "Receives the telemetry datagrams on UDP port 6060 as the applet does and prints the whole\n"
+    "record after each one. Stop it with Ctrl-C.\n"
+    "\n"
+    "  --record FILE  also append each datagram to FILE, one a line, for\n"
+    "                 telemetry-sender --file FILE to replay\n"
+    "  --help         show this text\n"
+    "\n"
+    "Exit status: 1 when the port cannot be received on or FILE cannot be written, 2 for a bad\n"
+    "option.\n";
+
+// The datagram as one line of a recording: up to its first line end, which ends the line.
+bool Record(std::FILE* file, const char* text) {
+  const std::size_t length = std::strcspn(text, "\r\n");
+  if (length == 0) return true;
+  return std::fwrite(text, 1, length, file) == length && std::fputc('\n', file) != EOF &&
+         std::fflush(file) == 0;
+}
 
 void PrintRecord(const TelemetryRecord& record) {
   for (int i = 0; i < kTelemetryFieldCount; ++i) {
@@ -21,7 +43,26 @@ void PrintRecord(const TelemetryRecord& record) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const char* recording = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--record") == 0 && i + 1 < argc) {
+      recording = argv[++i];
+      continue;
+    }
+    std::fprintf(stderr, "telemetry-print: unknown option or missing value: %s\n%s", argv[i],
+                 kUsage);
+    return 2;
+  }
+  std::FILE* record = recording ? std::fopen(recording, "a") : nullptr;
+  if (recording && record == nullptr) {
+    std::fprintf(stderr, "telemetry-print: cannot write %s\n", recording);
+    return 1;
+  }
   TelemetryReceiver receiver;
   receiver.Open();
   std::fprintf(stderr, "telemetry-print: waiting for datagrams on UDP port %u\n",
@@ -29,6 +70,10 @@ int main() {
   for (;;) {
     if (receiver.ReceiveNext()) {
       PrintRecord(receiver.GetRecord());
+      if (record && !Record(record, receiver.GetText())) {
+        std::fprintf(stderr, "telemetry-print: cannot write %s\n", recording);
+        return 1;
+      }
       continue;
     }
     // A datagram too long is dropped; any other failure means the socket cannot receive at all.
