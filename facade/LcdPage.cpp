@@ -86,9 +86,9 @@ LcdControlHandle LcdPage::AddTextControl(int kind, int size, int alignment, int 
     text->SetAlignment(alignment);
     text->SetText(L" ");
     text->SetGapText(L"       ");
-    text->SetSpeed(7);
-    text->SetStepSize(7);
-    text->SetStartDelay(2000);
+    text->SetSpeed(LcdStreamingText::kDefaultSpeed);
+    text->SetStepSize(LcdStreamingText::kDefaultStepSize);
+    text->SetStartDelay(LcdStreamingText::kDefaultStartDelay);
     if (geometry.weight) text->SetFontWeight(geometry.weight);
     text->SetSize(width, geometry.lineHeight);
     text->SetFontPointSize(geometry.points);

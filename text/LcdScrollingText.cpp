@@ -11,14 +11,14 @@ constexpr int kNotMeasured = -1;
 }
 
 int LcdScrollingText::Initialize() {
-  startDelay_ = 1000;
-  speed_ = 20;
+  startDelay_ = kDefaultStartDelay;
+  speed_ = kDefaultSpeed;
   scrollDistance_ = kNotMeasured;
   mark_ = LcdGetTickCount();
   elapsed_ = 0;
   position_ = 0.0f;
   direction_ = static_cast<int>(LcdScrollDirection::Horizontal);
-  endDelay_ = 1000;
+  endDelay_ = kDefaultEndDelay;
   repeat_ = TRUE;
   return LcdTextControl::Initialize();
 }

@@ -10,8 +10,13 @@ enum class LcdScrollState : int { WaitingToStart = 0, Scrolling = 1, AtEnd = 2, 
 
 class LcdScrollingText : public LcdTextControl {
  public:
-  // Takes the text control's font and puts the defaults back: 1000 ms start and end delays,
-  // 20 pixels a second, horizontal, repeating.
+  // What Initialize puts back.
+  static constexpr DWORD kDefaultStartDelay = 1000;
+  static constexpr DWORD kDefaultEndDelay = 1000;
+  static constexpr DWORD kDefaultSpeed = 20;
+
+  // Takes the text control's font and puts the defaults back: the delays and speed above,
+  // horizontal, repeating.
   int Initialize() override;
   // Back to the start of the text, waiting the start delay again.
   void ResetUpdate() override;
@@ -37,9 +42,9 @@ class LcdScrollingText : public LcdTextControl {
   void Advance();
 
   DWORD elapsed_ = 0;
-  DWORD startDelay_ = 1000;
-  DWORD endDelay_ = 1000;
-  DWORD speed_ = 20;
+  DWORD startDelay_ = kDefaultStartDelay;
+  DWORD endDelay_ = kDefaultEndDelay;
+  DWORD speed_ = kDefaultSpeed;
   DWORD mark_ = 0;
   BOOL repeat_ = TRUE;
   int scrollDistance_ = -1;

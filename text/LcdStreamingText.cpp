@@ -29,9 +29,9 @@ LcdStreamingText::~LcdStreamingText() {
 
 int LcdStreamingText::Initialize() {
   state_ = LcdStreamState::WaitingToStart;
-  startDelay_ = 2000;
-  speed_ = 7;
-  stepSize_ = 7;
+  startDelay_ = kDefaultStartDelay;
+  speed_ = kDefaultSpeed;
+  stepSize_ = kDefaultStepSize;
   elapsed_ = 0;
   mark_ = LcdGetTickCount();
   rebuildPending_ = false;

@@ -16,11 +16,16 @@ enum class LcdStreamState : int { WaitingToStart = 0, Streaming = 1 };
 // them, each clipped to this control's box and placed along the band by its content offset.
 class LcdStreamingText : public LcdGroup {
  public:
+  // What Initialize puts back, and what the facade's streaming text starts with.
+  static constexpr DWORD kDefaultStartDelay = 2000;
+  static constexpr DWORD kDefaultSpeed = 7;
+  static constexpr DWORD kDefaultStepSize = 7;
+
   // Deletes the pieces it made and its font.
   ~LcdStreamingText() override;
 
-  // Takes the stock GUI font at 8 points and puts the defaults back: 2000 ms start delay, 7
-  // pixels a second shown in steps of 7 pixels.
+  // Takes the stock GUI font at 8 points and puts the defaults back: the start delay, speed
+  // and step size above.
   int Initialize() override;
   // A new origin restarts the band, so every piece is made again there.
   void SetOrigin(int x, int y) override;
@@ -61,9 +66,9 @@ class LcdStreamingText : public LcdGroup {
   void ShiftTexts(int dx);
 
   DWORD elapsed_ = 0;
-  DWORD startDelay_ = 2000;
-  DWORD speed_ = 7;
-  DWORD stepSize_ = 7;
+  DWORD startDelay_ = kDefaultStartDelay;
+  DWORD speed_ = kDefaultSpeed;
+  DWORD stepSize_ = kDefaultStepSize;
   DWORD mark_ = 0;
   LcdStreamState state_ = LcdStreamState::WaitingToStart;
   bool rebuildPending_ = false;

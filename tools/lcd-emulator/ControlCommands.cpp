@@ -5,6 +5,8 @@
 #include <sstream>
 #include <vector>
 
+#include "tools/lcd-emulator/QuotedText.h"
+
 namespace {
 
 const char* const kHelp =
@@ -51,22 +53,7 @@ bool ParseCall(const std::string& word, ServiceCall& call) {
 }
 
 // A name from an applet, quoted so that it stays on its line whatever it holds.
-std::string Quoted(const std::string& name) {
-  std::string out = "\"";
-  for (unsigned char c : name) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7F) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\x%02x", c);
-      out += escape;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
+std::string Quoted(const std::string& name) { return QuotedText(name, "\\x%02x"); }
 
 std::string AppletLine(const AppletState& a) {
   std::ostringstream out;

@@ -1,6 +1,8 @@
 // Accepting, reading and writing without ever blocking the emulator's loop.
 #include "tools/lcd-emulator/StreamServer.h"
 
+#include "tools/lcd-emulator/ListenSocket.h"
+
 StreamServer::StreamServer(EventLoop& loop, Factory factory, ConnectionLimits limits)
     : loop_(loop), factory_(std::move(factory)), limits_(limits) {}
 
@@ -14,31 +16,9 @@ StreamServer::~StreamServer() {
 }
 
 bool StreamServer::Listen(uint16_t port, std::string& error) {
-  listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  if (listener_ == kInvalidSocket) {
-    error = "cannot create a socket (error " + std::to_string(LastSocketError()) + ")";
-    return false;
-  }
-  PrepareListener(listener_);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    const int code = LastSocketError();
-    error = code == kAddressInUse ? "port " + std::to_string(port) + " is already in use"
-                                  : "cannot bind port " + std::to_string(port) + " (error " +
-                                        std::to_string(code) + ")";
-    return false;
-  }
-  if (listen(listener_, static_cast<int>(limits_.maxConnections)) != 0 ||
-      SetNonBlocking(listener_) != 0) {
-    error = "cannot listen (error " + std::to_string(LastSocketError()) + ")";
-    return false;
-  }
-  SocketLength length = sizeof address;
-  getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-  port_ = ntohs(address.sin_port);
+  listener_ =
+      ListenOn(INADDR_LOOPBACK, port, static_cast<int>(limits_.maxConnections), port_, error);
+  if (listener_ == kInvalidSocket) return false;
   loop_.Watch(listener_, POLLIN, [this](short) { Accept(); });
   loop_.AddTick([self = self_](Clock::time_point now) {
     if (*self) (*self)->OnTick(now);

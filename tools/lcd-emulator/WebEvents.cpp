@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "tools/lcd-emulator/QuotedText.h"
+
 namespace {
 
 std::string Base64(const std::vector<uint8_t>& bytes) {
@@ -23,22 +25,7 @@ std::string Base64(const std::vector<uint8_t>& bytes) {
 }
 
 // Applets name themselves, so their names are escaped to stay one valid JSON string on one line.
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7F) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", c);
-      out += escape;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
+std::string JsonString(const std::string& text) { return QuotedText(text, "\\u%04x"); }
 
 const char* JsonBool(bool value) { return value ? "true" : "false"; }
 

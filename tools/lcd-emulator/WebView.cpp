@@ -10,43 +10,18 @@
 #include <cstring>
 
 #include "lcdsvc/SocketApi.h"
+#include "tools/lcd-emulator/ListenSocket.h"
 #include "tools/lcd-emulator/WebEvents.h"
 
 namespace {
 
 constexpr size_t kStreamBlock = 4096;
+constexpr int kListenBacklog = 16;
 
 int SocketOf(MHD_Connection* connection) {
   const MHD_ConnectionInfo* info =
       MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
   return info ? info->connect_fd : -1;
-}
-
-// Bound here rather than by the server, so that a taken port gets a clear message.
-SocketHandle ListenOn(uint32_t host, uint16_t port, uint16_t& bound, std::string& error) {
-  const SocketHandle s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  if (s == kInvalidSocket) {
-    error = "cannot create a socket (error " + std::to_string(LastSocketError()) + ")";
-    return kInvalidSocket;
-  }
-  PrepareListener(s);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(host);
-  SocketLength length = sizeof address;
-  if (bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-      listen(s, 16) != 0 || SetNonBlocking(s) != 0 ||
-      getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    const int code = LastSocketError();
-    error = code == kAddressInUse ? "port " + std::to_string(port) + " is already in use"
-                                  : "cannot listen on port " + std::to_string(port) + " (error " +
-                                        std::to_string(code) + ")";
-    CloseSocket(s);
-    return kInvalidSocket;
-  }
-  bound = ntohs(address.sin_port);
-  return s;
 }
 
 }  // namespace
@@ -233,7 +208,7 @@ WebView::~WebView() {
 }
 
 bool WebView::Listen(uint16_t port, bool network, std::string& error) {
-  listener_ = ListenOn(network ? INADDR_ANY : INADDR_LOOPBACK, port, port_, error);
+  listener_ = ListenOn(network ? INADDR_ANY : INADDR_LOOPBACK, port, kListenBacklog, port_, error);
   return listener_ != kInvalidSocket;
 }
 
