@@ -69,7 +69,10 @@ bool AppletRig::RestartEmulator(Clock::time_point& serviceBack, Clock::time_poin
   bool imaged = false;
   // Start waits for the control interface in steps of its own; the probe does not.
   std::thread probe([&] {
+    // Bounded, so that a service port that never accepts ends the test with its cause.
+    const auto giveUp = Clock::now() + kStartPatience;
     while (!failed && !Accepts(emulator_.ServicePort())) {
+      if (Clock::now() > giveUp) return;
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     serviceBack = Clock::now();

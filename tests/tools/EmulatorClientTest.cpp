@@ -231,6 +231,8 @@ class RawPeer {
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    // A service that stops reading must not hold a sending test for good.
+    SetSendTimeout(socket_, 10000);
     connected_ = connect(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
   }
   ~RawPeer() { CloseSocket(socket_); }

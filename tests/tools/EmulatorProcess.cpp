@@ -64,6 +64,22 @@ long long Spawn(const std::vector<std::string>& args) {
 }
 #endif
 
+#ifndef _WIN32
+// Waits at most kPatience for the process to end; kills it when it has not. False then.
+bool ReapWithin(pid_t pid, int& status) {
+  const auto end = Clock::now() + kPatience;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (Clock::now() > end) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+#endif
+
 }  // namespace
 
 std::string EmulatorProcess::ProgramPath() {
@@ -96,15 +112,8 @@ void EmulatorProcess::Stop() {
   Control("quit");
   WaitUntilAnswering(false);
 #ifndef _WIN32
-  const auto end = Clock::now() + kPatience;
-  while (waitpid(static_cast<pid_t>(pid_), nullptr, WNOHANG) == 0) {
-    if (Clock::now() > end) {
-      kill(static_cast<pid_t>(pid_), SIGKILL);
-      waitpid(static_cast<pid_t>(pid_), nullptr, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  int status = 0;
+  ReapWithin(static_cast<pid_t>(pid_), status);
 #endif
   pid_ = -1;
 }
@@ -125,9 +134,9 @@ int EmulatorProcess::StopWithSignal(int signal) {
   if (pid_ <= 0) return -1;
   kill(static_cast<pid_t>(pid_), signal);
   int status = 0;
-  waitpid(static_cast<pid_t>(pid_), &status, 0);
+  const bool ended = ReapWithin(static_cast<pid_t>(pid_), status);
   pid_ = -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 #endif
 

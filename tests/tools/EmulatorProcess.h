@@ -26,7 +26,8 @@ class EmulatorProcess {
   // Windows process cannot signal a native one).
   void Kill();
 #ifndef _WIN32
-  // Sends the signal and waits for the end; the exit status, or -1 when it did not exit.
+  // Sends the signal and waits a bounded time for the end; the exit status, or -1 when it did
+  // not exit by itself (it is then killed).
   int StopWithSignal(int signal);
 #endif
 

@@ -19,16 +19,23 @@ struct CommandRun {
   int exitCode = -1;
 };
 
+// A run that has not ended by then has failed; it is ended so that the test goes on.
+constexpr int kCommandSeconds = 30;
+
 // Runs a shell command, its standard input from /dev/null, and collects what it prints.
 CommandRun RunCommand(const std::string& command) {
   CommandRun run;
-  FILE* pipe = popen((command + " </dev/null 2>&1").c_str(), "r");
+  const std::string bounded = "timeout -k 5 " + std::to_string(kCommandSeconds) + " env " + command;
+  FILE* pipe = popen((bounded + " </dev/null 2>&1").c_str(), "r");
   if (!pipe) return run;
   char buffer[4096];
   size_t n;
   while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
   const int status = pclose(pipe);
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (run.exitCode == 124 || run.exitCode == 137) {
+    ADD_FAILURE() << "waited " << kCommandSeconds << " s for the end of: " << command;
+  }
   return run;
 }
 
