@@ -39,7 +39,7 @@ void PlaceBar(LcdProgressBar& bar, LcdProgressStyle style, int y, float position
 class DeviceOutputEmulatorTest : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(emulator.Start()) << EmulatorProcess::ProgramPath();
+    ASSERT_TRUE(emulator.Start()) << emulator.StartFailure();
     SetServicePort(emulator.ServicePort());
     // Two bars: a picture that depends on no font.
     PlaceBar(filled, LcdProgressStyle::Filled, 4, 50);
@@ -123,7 +123,7 @@ TEST_F(DeviceOutputEmulatorTest, ReconnectsByItselfToARestartedEmulator) {
   Cycle();  // nothing listens
   EXPECT_FALSE(output.IsOpened());
 
-  ASSERT_TRUE(emulator.Start());
+  ASSERT_TRUE(emulator.Start()) << emulator.StartFailure();
   EXPECT_TRUE(CycleUntilShown());
   EXPECT_TRUE(output.IsOpened());
   EXPECT_TRUE(EmulatorShowsScreen("e2e-device-output-restarted"));

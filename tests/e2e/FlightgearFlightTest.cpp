@@ -115,7 +115,7 @@ TEST(FlightgearFlightTest, PageZeroShowsTheValuesFlightGearSends) {
   Capture capture(static_cast<unsigned short>(std::atoi(port)));
   ASSERT_TRUE(capture.IsBound()) << "capture port " << port;
   EmulatorProcess emulator;
-  ASSERT_TRUE(emulator.Start()) << EmulatorProcess::ProgramPath();
+  ASSERT_TRUE(emulator.Start()) << emulator.StartFailure();
   AppletProcess applet;
   ASSERT_TRUE(applet.Start("127.0.0.1:" + std::to_string(emulator.ServicePort())));
 

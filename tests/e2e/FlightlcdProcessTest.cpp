@@ -63,13 +63,14 @@ class FlightlcdProcessTest : public testing::Test {
     // keeps the port would take the datagrams.
     ASSERT_TRUE(WaitFor([] { return UdpPortHolder(TelemetryReceiver::kPort).IsBound(); }))
         << "UDP port 6060 is in use by another program";
-    ASSERT_TRUE(emulator.Start()) << EmulatorProcess::ProgramPath();
+    ASSERT_TRUE(emulator.Start()) << emulator.StartFailure();
   }
 
   std::string ServiceAddress() const {
     return "127.0.0.1:" + std::to_string(emulator.ServicePort());
   }
-  // Started, connected, and its first image (page 0 before any datagram) sent.
+  // Started, connected, and its first image (page 0 before any datagram) sent; callers wrap it
+  // in ASSERT_NO_FATAL_FAILURE, so that a test whose applet never came up ends there.
   void StartApplet() {
     ASSERT_TRUE(applet.Start(ServiceAddress())) << FLIGHTLCD_APPLET_PATH;
     ASSERT_TRUE(WaitFor([&] { return Reads() >= 1; })) << "no image came: " << Applets();
@@ -134,7 +135,7 @@ class FlightlcdProcessTest : public testing::Test {
 };
 
 TEST_F(FlightlcdProcessTest, BeforeAnyDatagramPageZeroShowsOnlyItsLabels) {
-  StartApplet();
+  ASSERT_NO_FATAL_FAILURE(StartApplet());
   EXPECT_TRUE(Shows("page0-blank"));
   EXPECT_NE(std::string::npos,
             Applets().find("name=\"ZELQUA Mod by Tob_Wrenly\" priority=128 image=1 shown=1"))
@@ -142,7 +143,7 @@ TEST_F(FlightlcdProcessTest, BeforeAnyDatagramPageZeroShowsOnlyItsLabels) {
 }
 
 TEST_F(FlightlcdProcessTest, EachDatagramShowsItsValuesOnPageZero) {
-  StartApplet();
+  ASSERT_NO_FATAL_FAILURE(StartApplet());
   ASSERT_TRUE(Pass(kCruise));
   EXPECT_TRUE(Shows("page0-cruise"));
   ASSERT_TRUE(Pass(kClimb));
@@ -150,7 +151,7 @@ TEST_F(FlightlcdProcessTest, EachDatagramShowsItsValuesOnPageZero) {
 }
 
 TEST_F(FlightlcdProcessTest, ButtonOneShowsPageOneWithinTwoDatagramsAndButtonZeroShowsPageZero) {
-  StartApplet();
+  ASSERT_NO_FATAL_FAILURE(StartApplet());
   ASSERT_TRUE(Pass(kCruise));
   ASSERT_EQ("ok\n", Control("press 1"));
   ASSERT_TRUE(Pass(kCruise));  // this pass reads the button
@@ -171,7 +172,7 @@ TEST_F(FlightlcdProcessTest, ButtonOneShowsPageOneWithinTwoDatagramsAndButtonZer
 }
 
 TEST_F(FlightlcdProcessTest, HoldingButtonsZeroAndOneEndsOnPageOne) {
-  StartApplet();
+  ASSERT_NO_FATAL_FAILURE(StartApplet());
   ASSERT_TRUE(Pass(kCruise));
   ASSERT_EQ("ok\n", Control("press 0"));
   ASSERT_EQ("ok\n", Control("press 1"));
@@ -182,7 +183,7 @@ TEST_F(FlightlcdProcessTest, HoldingButtonsZeroAndOneEndsOnPageOne) {
 }
 
 TEST_F(FlightlcdProcessTest, ReconnectsByItselfToARestartedEmulator) {
-  StartApplet();
+  ASSERT_NO_FATAL_FAILURE(StartApplet());
   ASSERT_TRUE(Pass(kCruise));
   ASSERT_TRUE(Shows("page0-cruise"));
   emulator.Kill();
@@ -192,12 +193,12 @@ TEST_F(FlightlcdProcessTest, ReconnectsByItselfToARestartedEmulator) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_TRUE(applet.IsRunning());
-  ASSERT_TRUE(emulator.Start());
+  ASSERT_TRUE(emulator.Start()) << emulator.StartFailure();
   EXPECT_TRUE(ShowsSoon("page0-climb", kClimb));
 }
 
 TEST_F(FlightlcdProcessTest, UnplugBlanksTheLcdAndPlugBringsTheImageBackOnTheSameConnection) {
-  StartApplet();
+  ASSERT_NO_FATAL_FAILURE(StartApplet());
   ASSERT_TRUE(Pass(kCruise));
   ASSERT_EQ("ok\n", Control("unplug"));
   ASSERT_TRUE(sender.Send(WriteDatagram(kCruise)));
@@ -213,7 +214,7 @@ TEST_F(FlightlcdProcessTest, UnplugBlanksTheLcdAndPlugBringsTheImageBackOnTheSam
 TEST_F(FlightlcdProcessTest, WithPort6060TakenItShowsTheZeroedRecordServesButtonsAndIdles) {
   const UdpPortHolder holder(TelemetryReceiver::kPort);
   ASSERT_TRUE(holder.IsBound());
-  StartApplet();
+  ASSERT_NO_FATAL_FAILURE(StartApplet());
   EXPECT_TRUE(ShowsWithin("page0-zeroed"));
 
   // With no datagram at all the soft buttons still switch pages.
@@ -262,7 +263,7 @@ TEST_F(FlightlcdProcessTest, HostileDatagramsChangeNothingAndTheNextGoodOneShows
     std::string bytes;
   } kHostile[] = {{"empty", ""}, {"1516 bytes", oversize}, {"binary garbage", garbage}};
 
-  StartApplet();
+  ASSERT_NO_FATAL_FAILURE(StartApplet());
   ASSERT_TRUE(Pass(kCruise));
   for (const auto& hostile : kHostile) {
     ASSERT_TRUE(Pass(hostile.bytes)) << hostile.name;
@@ -274,7 +275,7 @@ TEST_F(FlightlcdProcessTest, HostileDatagramsChangeNothingAndTheNextGoodOneShows
 }
 
 TEST_F(FlightlcdProcessTest, ANulEndsTheDatagramThere) {
-  StartApplet();
+  ASSERT_NO_FATAL_FAILURE(StartApplet());
   ASSERT_TRUE(Pass(kCruise));
   TelemetryRecord lower = kCruiseAt700;
   lower.ias = 50;
@@ -286,7 +287,7 @@ TEST_F(FlightlcdProcessTest, ANulEndsTheDatagramThere) {
 }
 
 TEST_F(FlightlcdProcessTest, AFloodOfTenThousandDatagramsNeitherCrashesNorStallsIt) {
-  StartApplet();
+  ASSERT_NO_FATAL_FAILURE(StartApplet());
   ASSERT_TRUE(Pass(kCruise));
   // Garbage of every length from empty to too long, faster than the applet can take it.
   std::mt19937 random(1515);

@@ -61,7 +61,7 @@ struct Applet {
 class EmulatorClientTest : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(emulator.Start()) << EmulatorProcess::ProgramPath();
+    ASSERT_TRUE(emulator.Start()) << emulator.StartFailure();
     SetServicePort(emulator.ServicePort());
     ASSERT_EQ(kLcdSuccess, LcdSvcInit());
   }
@@ -197,7 +197,7 @@ TEST_F(EmulatorClientTest, AServiceKilledAndRestarted) {
   EXPECT_EQ(kLcdBrokenConnection, LcdSvcClose(applet.device));
   EXPECT_EQ(kLcdInvalidHandle, LcdSvcClose(applet.device));
   EXPECT_EQ(kLcdSuccess, LcdSvcDisconnect(applet.connection));
-  ASSERT_TRUE(emulator.Start());
+  ASSERT_TRUE(emulator.Start()) << emulator.StartFailure();
   Applet again;
   ConnectAndOpen(again, L"applet");
   EXPECT_EQ(kLcdSuccess, again.Send(8, 128));

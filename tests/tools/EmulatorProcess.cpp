@@ -107,6 +107,11 @@ bool EmulatorProcess::Start(const std::vector<std::string>& extraArgs) {
   return pid_ > 0 && WaitUntilAnswering(true);
 }
 
+std::string EmulatorProcess::StartFailure() const {
+  return "the emulator " + ProgramPath() + " did not answer on control port " +
+         std::to_string(controlPort_) + " within " + std::to_string(kPatience.count()) + " s";
+}
+
 void EmulatorProcess::Stop() {
   if (pid_ <= 0) return;
   Control("quit");

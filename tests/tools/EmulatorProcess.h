@@ -20,6 +20,8 @@ class EmulatorProcess {
   // ones again after Stop), and --no-web unless extraArgs give --web-port; true once its
   // control interface answers.
   bool Start(const std::vector<std::string>& extraArgs = {});
+  // Why Start failed, for a test's message: what it waited for and how long.
+  std::string StartFailure() const;
   // Asks it to quit and waits until it has.
   void Stop();
   // Ends it at once without asking (natively SIGKILL; under Wine it is asked to quit, since a

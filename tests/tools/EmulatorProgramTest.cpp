@@ -73,8 +73,9 @@ TEST(EmulatorProgram, ATakenPortIsAClearError) {
 TEST(EmulatorProgram, EndsCleanlyOnASignal) {
   for (int signal : {SIGINT, SIGTERM}) {
     EmulatorProcess emulator;
-    ASSERT_TRUE(emulator.Start());
-    EXPECT_EQ(0, emulator.StopWithSignal(signal)) << signal;
+    ASSERT_TRUE(emulator.Start()) << emulator.StartFailure();
+    EXPECT_EQ(0, emulator.StopWithSignal(signal))
+        << "signal " << signal << " (-1: not ended by itself within 10 s, then killed)";
   }
 }
 
@@ -126,7 +127,7 @@ TEST(EmulatorProgram, WritesSnapshotsNumberedOnAcrossRuns) {
 
 TEST(DemoClient, SendsFramesAndPrintsTheButtonsItReads) {
   EmulatorProcess emulator;
-  ASSERT_TRUE(emulator.Start());
+  ASSERT_TRUE(emulator.Start()) << emulator.StartFailure();
   emulator.Control("press 0");
   const CommandRun run =
       RunCommand("LCDSVC_ADDRESS=127.0.0.1:" + std::to_string(emulator.ServicePort()) +
