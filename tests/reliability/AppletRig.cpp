@@ -56,9 +56,16 @@ bool AppletRig::Start(std::string& error) {
     error = "flightlcd.exe did not start";
     return false;
   }
-  // The first update draws once before any datagram.
-  if (!WaitForFrames(1, kStartPatience)) {
-    error = applet_.IsRunning() ? "flightlcd.exe sent no image" : "flightlcd.exe ended";
+  // Wine may take long to start it; once it has connected, the first update draws at once,
+  // before any datagram.
+  if (!WaitForConnect(kStartPatience)) {
+    error = applet_.IsRunning() ? "flightlcd.exe did not connect to the emulator within 60 s"
+                                : "flightlcd.exe ended";
+    return false;
+  }
+  if (!WaitForFrames(1, kFramePatience)) {
+    error = applet_.IsRunning() ? "flightlcd.exe connected but sent no image within 10 s"
+                                : "flightlcd.exe ended";
     return false;
   }
   return true;
@@ -97,10 +104,23 @@ bool AppletRig::WaitForFrames(uint64_t target, std::chrono::milliseconds patienc
   return true;
 }
 
+bool AppletRig::WaitForConnect(std::chrono::milliseconds patience) {
+  const auto end = Clock::now() + patience;
+  for (;;) {
+    for (const AppletCount& applet : control_.Applets(kDisplayName)) {
+      if (applet.connects > 0) return true;
+    }
+    if (Clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 uint64_t AppletRig::WaitUntilSettled(std::chrono::milliseconds quiet) {
   uint64_t frames = Frames();
   auto since = Clock::now();
-  while (Clock::now() - since < quiet) {
+  // An applet that never stops drawing is given up on after kFramePatience.
+  const auto end = since + kFramePatience;
+  while (Clock::now() - since < quiet && Clock::now() < end) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const uint64_t now = Frames();
     if (now != frames) {

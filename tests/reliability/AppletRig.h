@@ -38,7 +38,9 @@ class AppletRig {
 
   uint64_t Frames() { return control_.Frames(kDisplayName); }
   bool WaitForFrames(uint64_t target, std::chrono::milliseconds patience);
-  // The frame count once it has not changed for `quiet`.
+  // Until the applet has connected to the emulator under its name; false after the patience.
+  bool WaitForConnect(std::chrono::milliseconds patience);
+  // The frame count once it has not changed for `quiet`, or after 10 s of change.
   uint64_t WaitUntilSettled(std::chrono::milliseconds quiet = std::chrono::milliseconds(300));
   // Sends datagrams first .. first + count - 1 as fast as the applet draws them, never more than
   // kWindow ahead of its frames; false when it stopped drawing.

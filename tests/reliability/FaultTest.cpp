@@ -39,6 +39,7 @@ class FaultTest : public RigTest {
  protected:
   void SetUp() override {
     RigTest::SetUp();
+    if (HasFatalFailure()) return;
     stream = std::make_unique<PacedStream>(kRate, 0);
     ASSERT_TRUE(rig.WaitForFrames(5, kPatience));
   }
