@@ -84,76 +84,113 @@ ControlCommands::ControlCommands(EmulatorCore& core, SnapshotWriter* snapshots,
     : core_(core), snapshots_(snapshots), quit_(std::move(quit)) {}
 
 std::string ControlCommands::Execute(const std::string& line) {
+  // One row a command: its word, how many words follow it (-1: its handler checks them), and
+  // its handler, which gets every word of the line.
+  struct Command {
+    const char* name;
+    int arguments;
+    std::string (ControlCommands::*run)(const std::vector<std::string>&);
+  };
+  static const Command kCommands[] = {
+      {"help", 0, &ControlCommands::Help},         {"state", 0, &ControlCommands::State},
+      {"applets", 0, &ControlCommands::Applets},   {"image", 0, &ControlCommands::Image},
+      {"press", -1, &ControlCommands::Button},     {"release", -1, &ControlCommands::Button},
+      {"tap", -1, &ControlCommands::Button},       {"unplug", 0, &ControlCommands::Plug},
+      {"plug", 0, &ControlCommands::Plug},         {"stall", 0, &ControlCommands::Stall},
+      {"resume", 0, &ControlCommands::Stall},      {"cycle", 0, &ControlCommands::Cycle},
+      {"fail", -1, &ControlCommands::Fail},        {"drop", -1, &ControlCommands::Drop},
+      {"snapshot", 0, &ControlCommands::Snapshot}, {"quit", 0, &ControlCommands::Quit},
+  };
   const std::vector<std::string> w = Words(line);
   if (w.empty()) return "error empty command\n";
-  const std::string& command = w[0];
-  const size_t args = w.size() - 1;
-  unsigned long number = 0;
-  auto wants = [&](size_t count) { return args == count; };
-
-  if (command == "help" && wants(0)) return kHelp + std::string("ok\n");
-  if (command == "state" && wants(0)) {
-    const EmulatorState s = core_.State();
-    std::ostringstream out;
-    out << "plugged=" << s.plugged << " buttons=" << s.buttons << " shown=" << s.shown
-        << " applets=" << s.applets.size() << "\nok\n";
-    return out.str();
-  }
-  if (command == "applets" && wants(0)) {
-    std::string out;
-    for (const AppletState& a : core_.State().applets) out += AppletLine(a);
-    return out + "ok\n";
-  }
-  if (command == "image" && wants(0)) return ImageLines(core_.ShownImage()) + "ok\n";
-  if (command == "press" || command == "release" || command == "tap") {
-    if (!wants(1) || !ParseNumber(w[1], 3, number)) return "error usage: " + command + " 0-3\n";
-    const int button = static_cast<int>(number);
-    if (command == "press") core_.PressButton(button);
-    if (command == "release") core_.ReleaseButton(button);
-    if (command == "tap") core_.TapButton(button, EmulatorCore::Clock::now());
-    return "ok\n";
-  }
-  if (command == "unplug" && wants(0)) {
-    core_.Unplug();
-    return "ok\n";
-  }
-  if (command == "plug" && wants(0)) {
-    core_.Plug();
-    return "ok\n";
-  }
-  if ((command == "stall" || command == "resume") && wants(0)) {
-    core_.SetStalled(command == "stall");
-    return "ok\n";
-  }
-  if (command == "cycle" && wants(0)) {
-    core_.CycleEqualApplets();
-    return "ok\n";
-  }
-  if (command == "fail") {
-    unsigned long count = 0;
-    ServiceCall call{};
-    if ((args != 2 && args != 3) || !ParseNumber(w[1], 1000000, count) || count == 0 ||
-        !ParseNumber(w[2], 0xFFFFFFFFul, number) || (args == 3 && !ParseCall(w[3], call))) {
-      return "error usage: fail COUNT STATUS "
-             "[connect|enumerate|open|close|read|update|foreground]\n";
-    }
-    core_.InjectFault(args == 3 ? std::optional<ServiceCall>(call) : std::nullopt,
-                      static_cast<uint32_t>(number), static_cast<int>(count));
-    return "ok\n";
-  }
-  if (command == "drop") {
-    if (!wants(1) || !ParseNumber(w[1], 0x7FFFFFFF, number)) return "error usage: drop APPLET\n";
-    return core_.DropApplet(static_cast<int32_t>(number)) ? "ok\n"
-                                                          : "error no applet " + w[1] + "\n";
-  }
-  if (command == "snapshot" && wants(0)) {
-    if (!snapshots_) return "error no snapshot directory (start with --snapshot-dir)\n";
-    const std::string path = snapshots_->WriteCurrent();
-    return path.empty() ? "error cannot write the snapshot\n" : "path " + path + "\nok\n";
-  }
-  if (command == "quit" && wants(0)) {
-    quit_();
-    return "ok\n";
+  const int arguments = static_cast<int>(w.size()) - 1;
+  for (const Command& command : kCommands) {
+    if (w[0] != command.name) continue;
+    if (command.arguments >= 0 && arguments != command.arguments) break;
+    return (this->*command.run)(w);
   }
   return "error unknown command (try help)\n";
+}
+
+std::string ControlCommands::Help(const std::vector<std::string>&) {
+  return kHelp + std::string("ok\n");
+}
+
+std::string ControlCommands::State(const std::vector<std::string>&) {
+  const EmulatorState s = core_.State();
+  std::ostringstream out;
+  out << "plugged=" << s.plugged << " buttons=" << s.buttons << " shown=" << s.shown
+      << " applets=" << s.applets.size() << "\nok\n";
+  return out.str();
+}
+
+std::string ControlCommands::Applets(const std::vector<std::string>&) {
+  std::string out;
+  for (const AppletState& a : core_.State().applets) out += AppletLine(a);
+  return out + "ok\n";
+}
+
+std::string ControlCommands::Image(const std::vector<std::string>&) {
+  return ImageLines(core_.ShownImage()) + "ok\n";
+}
+
+std::string ControlCommands::Button(const std::vector<std::string>& w) {
+  const std::string& command = w[0];
+  unsigned long number = 0;
+  if (w.size() != 2 || !ParseNumber(w[1], 3, number)) return "error usage: " + command + " 0-3\n";
+  const int button = static_cast<int>(number);
+  if (command == "press") core_.PressButton(button);
+  if (command == "release") core_.ReleaseButton(button);
+  if (command == "tap") core_.TapButton(button, EmulatorCore::Clock::now());
+  return "ok\n";
+}
+
+std::string ControlCommands::Plug(const std::vector<std::string>& w) {
+  if (w[0] == "plug") {
+    core_.Plug();
+  } else {
+    core_.Unplug();
+  }
+  return "ok\n";
+}
+
+std::string ControlCommands::Stall(const std::vector<std::string>& w) {
+  core_.SetStalled(w[0] == "stall");
+  return "ok\n";
+}
+
+std::string ControlCommands::Cycle(const std::vector<std::string>&) {
+  core_.CycleEqualApplets();
+  return "ok\n";
+}
+
+std::string ControlCommands::Fail(const std::vector<std::string>& w) {
+  const size_t args = w.size() - 1;
+  unsigned long count = 0, number = 0;
+  ServiceCall call{};
+  if ((args != 2 && args != 3) || !ParseNumber(w[1], 1000000, count) || count == 0 ||
+      !ParseNumber(w[2], 0xFFFFFFFFul, number) || (args == 3 && !ParseCall(w[3], call))) {
+    return "error usage: fail COUNT STATUS "
+           "[connect|enumerate|open|close|read|update|foreground]\n";
+  }
+  core_.InjectFault(args == 3 ? std::optional<ServiceCall>(call) : std::nullopt,
+                    static_cast<uint32_t>(number), static_cast<int>(count));
+  return "ok\n";
+}
+
+std::string ControlCommands::Drop(const std::vector<std::string>& w) {
+  unsigned long number = 0;
+  if (w.size() != 2 || !ParseNumber(w[1], 0x7FFFFFFF, number)) return "error usage: drop APPLET\n";
+  return core_.DropApplet(static_cast<int32_t>(number)) ? "ok\n" : "error no applet " + w[1] + "\n";
+}
+
+std::string ControlCommands::Snapshot(const std::vector<std::string>&) {
+  if (!snapshots_) return "error no snapshot directory (start with --snapshot-dir)\n";
+  const std::string path = snapshots_->WriteCurrent();
+  return path.empty() ? "error cannot write the snapshot\n" : "path " + path + "\nok\n";
+}
+
+std::string ControlCommands::Quit(const std::vector<std::string>&) {
+  quit_();
+  return "ok\n";
 }

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tools/lcd-emulator/EmulatorCore.h"
 #include "tools/lcd-emulator/SnapshotWriter.h"
@@ -17,6 +18,20 @@ class ControlCommands {
   std::string Execute(const std::string& line);
 
  private:
+  // The commands of Execute's table; each gets every word of the line.
+  std::string Help(const std::vector<std::string>& words);
+  std::string State(const std::vector<std::string>& words);
+  std::string Applets(const std::vector<std::string>& words);
+  std::string Image(const std::vector<std::string>& words);
+  std::string Button(const std::vector<std::string>& words);
+  std::string Plug(const std::vector<std::string>& words);
+  std::string Stall(const std::vector<std::string>& words);
+  std::string Cycle(const std::vector<std::string>& words);
+  std::string Fail(const std::vector<std::string>& words);
+  std::string Drop(const std::vector<std::string>& words);
+  std::string Snapshot(const std::vector<std::string>& words);
+  std::string Quit(const std::vector<std::string>& words);
+
   EmulatorCore& core_;
   SnapshotWriter* snapshots_;
   std::function<void()> quit_;
