@@ -70,10 +70,17 @@ class FlightlcdProcessTest : public testing::Test {
     return "127.0.0.1:" + std::to_string(emulator.ServicePort());
   }
   // Started, connected, and its first image (page 0 before any datagram) sent; callers wrap it
-  // in ASSERT_NO_FATAL_FAILURE, so that a test whose applet never came up ends there.
+  // in ASSERT_NO_FATAL_FAILURE, so that a test whose applet never came up ends there. Once one
+  // has not, the later tests fail at once with its cause instead of each waiting as long again.
   void StartApplet() {
+    static std::string neverCameUp;
+    ASSERT_TRUE(neverCameUp.empty()) << "not tried, as an earlier applet " << neverCameUp;
     ASSERT_TRUE(applet.Start(ServiceAddress())) << FLIGHTLCD_APPLET_PATH;
-    ASSERT_TRUE(WaitFor([&] { return Reads() >= 1; })) << "no image came: " << Applets();
+    if (!WaitFor([&] { return Reads() >= 1; })) {
+      neverCameUp =
+          "sent no image within " + std::to_string(kPatience.count()) + " s: " + Applets();
+      FAIL() << "flightlcd.exe " << neverCameUp;
+    }
   }
   template <typename Condition>
   bool WaitFor(Condition condition) const {
