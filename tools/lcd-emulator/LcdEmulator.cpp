@@ -27,6 +27,72 @@ volatile std::sig_atomic_t stopRequested = 0;
 
 void RequestStop(int) { stopRequested = 1; }
 
+// Creates the snapshot folder when it is missing; false, with a message, when it cannot be used.
+bool UseSnapshotDirectory(const std::string& dir) {
+  std::error_code failed;
+  std::filesystem::create_directories(dir, failed);
+  if (std::filesystem::is_directory(dir)) return true;
+  std::fprintf(stderr, "lcd-emulator: cannot use %s as the snapshot directory\n", dir.c_str());
+  return false;
+}
+
+#ifdef _WIN32
+// The desktop window, observing the core; null, with a message, when it cannot open.
+std::unique_ptr<WindowView> OpenWindow(EmulatorCore& core, WindowInfo info) {
+  auto window = std::make_unique<WindowView>(core, std::move(info));
+  core.AddObserver(window.get());
+  std::string error;
+  if (window->Start(error)) return window;
+  std::fprintf(stderr, "lcd-emulator: no window: %s\n", error.c_str());
+  core.RemoveObserver(window.get());
+  return nullptr;
+}
+#else
+// Takes the web view's port, and pairs it for the network when asked. A taken default port only
+// leaves the web view out (frame.note says so); false when a port or the network was asked for
+// and cannot be had.
+bool OpenWebView(EmulatorCore& core, const EmulatorOptions& options, WebPairing& pairing,
+                 std::unique_ptr<WebView>& web, TerminalFrameInfo& frame) {
+  std::string error;
+  web = std::make_unique<WebView>(core);
+  if (!web->Listen(options.webPort < 0 ? kDefaultWebPort : options.webPort, options.webLan,
+                   error)) {
+    web.reset();
+    if (options.webPort >= 0 || options.webLan) {
+      std::fprintf(stderr, "lcd-emulator: web view: %s\n", error.c_str());
+      return false;
+    }
+    frame.note = "no web view: " + error;
+    std::fprintf(stderr, "lcd-emulator: no web view: %s (--web-port N picks another)\n",
+                 error.c_str());
+    return true;
+  }
+  frame.note = "web view: " + web->Address();
+  std::printf("lcd-emulator: web view on %s\n", web->Address().c_str());
+  if (!options.webLan) return true;
+  if (!pairing.Prepare(options, web->Port(), error)) {
+    std::fprintf(stderr, "lcd-emulator: web view on the network: %s\n", error.c_str());
+    return false;
+  }
+  web->ServeNetwork(pairing.Network());
+  for (const std::string& line : pairing.Announcement()) std::puts(line.c_str());
+  frame.pairing = pairing.Note();
+  frame.pairingQr = pairing.QrLines();
+  return true;
+}
+
+// The terminal view, observing the core, when there is a terminal to draw on; else null.
+std::unique_ptr<TerminalView> OpenTerminal(EmulatorCore& core, EventLoop& loop,
+                                           SnapshotWriter* snapshots,
+                                           const TerminalFrameInfo& frame) {
+  if (!TerminalView::TerminalAvailable()) return nullptr;
+  auto view = std::make_unique<TerminalView>(core, loop, snapshots, frame);
+  if (!view->Start()) return nullptr;
+  core.AddObserver(view.get());
+  return view;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -40,15 +106,7 @@ int main(int argc, char** argv) {
     std::fputs(kEmulatorUsage, stdout);
     return 0;
   }
-  if (!options.snapshotDir.empty()) {
-    std::error_code failed;
-    std::filesystem::create_directories(options.snapshotDir, failed);
-    if (!std::filesystem::is_directory(options.snapshotDir)) {
-      std::fprintf(stderr, "lcd-emulator: cannot use %s as the snapshot directory\n",
-                   options.snapshotDir.c_str());
-      return 1;
-    }
-  }
+  if (!options.snapshotDir.empty() && !UseSnapshotDirectory(options.snapshotDir)) return 1;
   if (int code = StartSockets()) {
     std::fprintf(stderr, "lcd-emulator: sockets do not start (error %d)\n", code);
     return 1;
@@ -85,34 +143,10 @@ int main(int argc, char** argv) {
 #ifndef _WIN32
   WebPairing pairing;  // outlives the web view, which serves its code
   std::unique_ptr<WebView> web;
-  std::string webNote;
-  TerminalFrameInfo frameInfo;
-  if (options.web) {
-    web = std::make_unique<WebView>(core);
-    if (web->Listen(options.webPort < 0 ? kDefaultWebPort : options.webPort, options.webLan,
-                    error)) {
-      webNote = "web view: " + web->Address();
-      std::printf("lcd-emulator: web view on %s\n", web->Address().c_str());
-      if (options.webLan) {
-        if (!pairing.Prepare(options, web->Port(), error)) {
-          std::fprintf(stderr, "lcd-emulator: web view on the network: %s\n", error.c_str());
-          return 1;
-        }
-        web->ServeNetwork(pairing.Network());
-        for (const std::string& line : pairing.Announcement()) std::puts(line.c_str());
-        frameInfo.pairing = pairing.Note();
-        frameInfo.pairingQr = pairing.QrLines();
-      }
-    } else if (options.webPort < 0 && !options.webLan) {
-      webNote = "no web view: " + error;
-      std::fprintf(stderr, "lcd-emulator: no web view: %s (--web-port N picks another)\n",
-                   error.c_str());
-      web.reset();
-    } else {
-      std::fprintf(stderr, "lcd-emulator: web view: %s\n", error.c_str());
-      return 1;
-    }
-  }
+  TerminalFrameInfo frame;
+  frame.servicePort = service.Port();
+  frame.controlPort = control.Port();
+  if (options.web && !OpenWebView(core, options, pairing, web, frame)) return 1;
 #endif
   std::fflush(stdout);
 
@@ -134,29 +168,12 @@ int main(int argc, char** argv) {
   });
 #ifdef _WIN32
   if (options.view) {
-    window = std::make_unique<WindowView>(
-        core, WindowInfo{service.Port(), control.Port(),
-                         options.snapshotDir.empty() ? "." : options.snapshotDir});
-    core.AddObserver(window.get());
-    if (!window->Start(error)) {
-      std::fprintf(stderr, "lcd-emulator: no window: %s\n", error.c_str());
-      core.RemoveObserver(window.get());
-      window.reset();
-    }
+    window = OpenWindow(core, WindowInfo{service.Port(), control.Port(),
+                                         options.snapshotDir.empty() ? "." : options.snapshotDir});
   }
 #else
   std::unique_ptr<TerminalView> view;
-  if (options.view && TerminalView::TerminalAvailable()) {
-    frameInfo.servicePort = service.Port();
-    frameInfo.controlPort = control.Port();
-    frameInfo.note = webNote;
-    view = std::make_unique<TerminalView>(core, loop, snapshots.get(), frameInfo);
-    if (view->Start()) {
-      core.AddObserver(view.get());
-    } else {
-      view.reset();
-    }
-  }
+  if (options.view) view = OpenTerminal(core, loop, snapshots.get(), frame);
   // The web view's threads drive the core: they run only while no observer comes or goes.
   if (web && !web->Start(error)) {
     std::fprintf(stderr, "lcd-emulator: web view: %s\n", error.c_str());
