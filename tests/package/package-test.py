@@ -11,7 +11,6 @@ button 1 brings page 1.
 import argparse
 import os
 import shutil
-import signal
 import subprocess
 import sys
 import time
@@ -19,7 +18,8 @@ import zipfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
-from emulatorcheck import Failure, control, image, read_frame_text, wait_for  # noqa: E402
+from emulatorcheck import (Failure, control, image, read_frame_text, stop_processes,  # noqa: E402
+                           stop_wine_server, wait_for)
 
 PATIENCE = 60  # seconds; a fresh Wine prefix takes a while to make
 CONTROL_PORT = 6062  # the emulator's default, as a user runs it
@@ -122,17 +122,8 @@ def main():
         print(f"FAIL: {failure} (logs in {out})")
         return 1
     finally:
-        for process in processes:
-            if process.poll() is None:
-                try:
-                    os.killpg(process.pid, signal.SIGKILL)
-                except ProcessLookupError:
-                    pass
-            process.wait()
-        server = "/usr/lib/wine/wineserver64"
-        subprocess.run([server if os.access(server, os.X_OK) else "wineserver", "-k"], env=env,
-                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, check=False)
+        stop_processes(processes)
+        stop_wine_server(env)
     return 0
 
 

@@ -3,7 +3,10 @@
 waited for, control commands, and the pages' reference frames as the control command image
 writes them."""
 
+import os
+import signal
 import socket
+import subprocess
 import time
 from pathlib import Path
 
@@ -12,6 +15,26 @@ LCD_WIDTH, LCD_HEIGHT = 160, 43
 
 class Failure(Exception):
     pass
+
+
+def stop_wine_server(env):
+    """Ends the Wine server of env's prefix, and with it every Windows program left in it."""
+    server = "/usr/lib/wine/wineserver64"
+    if not os.access(server, os.X_OK):
+        server = "wineserver"
+    subprocess.run([server, "-k"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, check=False)
+
+
+def stop_processes(processes):
+    """Kills each process's group (they start in sessions of their own) and reaps it."""
+    for process in processes:
+        if process.poll() is None:
+            try:
+                os.killpg(process.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        process.wait()
 
 
 def wait_for(what, check, patience=20):

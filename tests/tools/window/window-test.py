@@ -20,7 +20,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "support"))
 from emulatorcheck import (Failure, LCD_HEIGHT, LCD_WIDTH, control, image,  # noqa: E402
-                           read_frame_text, wait_for)
+                           read_frame_text, stop_processes, stop_wine_server, wait_for)
 
 PATIENCE = 20  # seconds for anything that involves Wine starting a program
 SCALE = 4
@@ -89,20 +89,10 @@ class Rig:
         self.env["FLIGHTLCD_DISPLAY"] = self.display
 
     def stop_wine(self):
-        server = "/usr/lib/wine/wineserver64"
-        if not os.access(server, os.X_OK):
-            server = "wineserver"
-        subprocess.run([server, "-k"], env=self.env, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+        stop_wine_server(self.env)
 
     def close(self):
-        for name, process in reversed(self.processes):
-            if process.poll() is None:
-                try:
-                    os.killpg(process.pid, signal.SIGKILL)
-                except ProcessLookupError:
-                    pass
-            process.wait()
+        stop_processes(process for _, process in reversed(self.processes))
         self.stop_wine()
 
     def control(self, command):
