@@ -1,8 +1,8 @@
 // Fuzzes the emulator's side of the wire: any bytes from an applet, in any cuts, through a
 // session and the emulated service; every answer must be a well-formed reply.
 #include "lcdsvc/WireReader.h"
-#include "tools/lcd-emulator/EmulatorCore.h"
-#include "tools/lcd-emulator/ServiceSession.h"
+#include "tools/lcd-emulator/core/EmulatorCore.h"
+#include "tools/lcd-emulator/service/ServiceSession.h"
 
 #include <cstdint>
 #include <cstdlib>

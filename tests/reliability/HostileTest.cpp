@@ -22,8 +22,9 @@
 #include "tests/reliability/AppletProcess.h"
 #include "tests/reliability/RigTest.h"
 #include "tests/tools/EmulatorProcess.h"
-#include "tools/lcd-emulator/ConnectionLimits.h"
-#include "tools/lcd-emulator/SnapshotWriter.h"
+#include "tools/lcd-emulator/control/ControlSession.h"
+#include "tools/lcd-emulator/service/ServiceSession.h"
+#include "tools/lcd-emulator/snapshots/SnapshotWriter.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The control interface's commands and their answers.
-#include "tools/lcd-emulator/ControlCommands.h"
+#include "tools/lcd-emulator/control/ControlCommands.h"
 
 #include <gtest/gtest.h>
 

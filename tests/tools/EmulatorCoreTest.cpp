@@ -1,5 +1,5 @@
 // The emulator's rules: arbitration, buttons, plugging, faults, taps, drops.
-#include "tools/lcd-emulator/EmulatorCore.h"
+#include "tools/lcd-emulator/core/EmulatorCore.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The emulator's command line.
-#include "tools/lcd-emulator/EmulatorOptions.h"
+#include "tools/lcd-emulator/core/EmulatorOptions.h"
 
 #include <gtest/gtest.h>
 

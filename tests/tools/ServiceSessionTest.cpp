@@ -1,5 +1,5 @@
 // An applet's connection on the service's side, fed bytes directly: turns, versions, garbage.
-#include "tools/lcd-emulator/ServiceSession.h"
+#include "tools/lcd-emulator/service/ServiceSession.h"
 
 #include <gtest/gtest.h>
 

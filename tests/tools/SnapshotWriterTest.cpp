@@ -7,7 +7,7 @@
 #include <set>
 
 #include "tests/tools/TestApplet.h"
-#include "tools/lcd-emulator/SnapshotWriter.h"
+#include "tools/lcd-emulator/snapshots/SnapshotWriter.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <thread>
 
 #include "lcdsvc/WireReader.h"
-#include "tools/lcd-emulator/ControlCommands.h"
-#include "tools/lcd-emulator/ControlSession.h"
-#include "tools/lcd-emulator/ServiceSession.h"
-#include "tools/lcd-emulator/StreamServer.h"
+#include "tools/lcd-emulator/control/ControlCommands.h"
+#include "tools/lcd-emulator/control/ControlSession.h"
+#include "tools/lcd-emulator/service/ServiceSession.h"
+#include "tools/lcd-emulator/platform/StreamServer.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The terminal view's text: braille cells for a known image, the status lines, 80 columns.
 #include <gtest/gtest.h>
 
-#include "tools/lcd-emulator/TerminalFrame.h"
+#include "tools/lcd-emulator/views/TerminalFrame.h"
 
 namespace {
 

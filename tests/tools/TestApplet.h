@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "tools/lcd-emulator/EmulatorCore.h"
+#include "tools/lcd-emulator/core/EmulatorCore.h"
 
 // A picture whose first pixel tells it apart.
 inline DeviceBitmap TestImage(uint8_t firstPixel) {

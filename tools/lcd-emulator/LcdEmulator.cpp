@@ -4,21 +4,20 @@
 #include <filesystem>
 #include <memory>
 
-#include "tools/lcd-emulator/ConnectionLimits.h"
-#include "tools/lcd-emulator/ControlCommands.h"
-#include "tools/lcd-emulator/ControlSession.h"
-#include "tools/lcd-emulator/EmulatorCore.h"
-#include "tools/lcd-emulator/EmulatorOptions.h"
-#include "tools/lcd-emulator/EventLoop.h"
-#include "tools/lcd-emulator/ServiceSession.h"
-#include "tools/lcd-emulator/SnapshotWriter.h"
-#include "tools/lcd-emulator/StreamServer.h"
+#include "tools/lcd-emulator/control/ControlCommands.h"
+#include "tools/lcd-emulator/control/ControlSession.h"
+#include "tools/lcd-emulator/core/EmulatorCore.h"
+#include "tools/lcd-emulator/core/EmulatorOptions.h"
+#include "tools/lcd-emulator/platform/EventLoop.h"
+#include "tools/lcd-emulator/service/ServiceSession.h"
+#include "tools/lcd-emulator/snapshots/SnapshotWriter.h"
+#include "tools/lcd-emulator/platform/StreamServer.h"
 #ifdef _WIN32
-#include "tools/lcd-emulator/WindowView.h"
+#include "tools/lcd-emulator/views/WindowView.h"
 #else
-#include "tools/lcd-emulator/TerminalView.h"
-#include "tools/lcd-emulator/WebPairing.h"
-#include "tools/lcd-emulator/WebView.h"
+#include "tools/lcd-emulator/views/TerminalView.h"
+#include "tools/lcd-emulator/web/WebPairing.h"
+#include "tools/lcd-emulator/web/WebView.h"
 #endif
 
 namespace {

@@ -8,9 +8,9 @@
 #include <fstream>
 #include <set>
 
-#include "tools/lcd-emulator/PairingCode.h"
-#include "tools/lcd-emulator/PairingThrottle.h"
-#include "tools/lcd-emulator/QrCode.h"
+#include "tools/lcd-emulator/web/PairingCode.h"
+#include "tools/lcd-emulator/web/PairingThrottle.h"
+#include "tools/lcd-emulator/web/QrCode.h"
 
 namespace {
 

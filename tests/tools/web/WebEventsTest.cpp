@@ -1,7 +1,7 @@
 // The web view's events: the packed picture and the state as JSON.
 #include <gtest/gtest.h>
 
-#include "tools/lcd-emulator/WebEvents.h"
+#include "tools/lcd-emulator/web/WebEvents.h"
 
 namespace {
 

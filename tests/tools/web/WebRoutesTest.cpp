@@ -3,7 +3,7 @@
 
 #include "tests/tools/TestApplet.h"
 
-#include "tools/lcd-emulator/WebRoutes.h"
+#include "tools/lcd-emulator/web/WebRoutes.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/tools/web/HttpClient.h"
-#include "tools/lcd-emulator/WebView.h"
+#include "tools/lcd-emulator/web/WebView.h"
 
 namespace {
 

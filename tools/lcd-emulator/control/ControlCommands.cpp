@@ -1,11 +1,11 @@
 // Parsing and carrying out control commands.
-#include "tools/lcd-emulator/ControlCommands.h"
+#include "tools/lcd-emulator/control/ControlCommands.h"
 
 #include <cstdio>
 #include <sstream>
 #include <vector>
 
-#include "tools/lcd-emulator/QuotedText.h"
+#include "tools/lcd-emulator/core/QuotedText.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/lcd-emulator/EmulatorCore.h"
-#include "tools/lcd-emulator/SnapshotWriter.h"
+#include "tools/lcd-emulator/core/EmulatorCore.h"
+#include "tools/lcd-emulator/snapshots/SnapshotWriter.h"
 
 // Every answer is zero or more lines of data, then "ok" or "error <why>" (docs/emulator.md).
 class ControlCommands {

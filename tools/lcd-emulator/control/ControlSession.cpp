@@ -1,5 +1,5 @@
 // Cutting the control stream into lines.
-#include "tools/lcd-emulator/ControlSession.h"
+#include "tools/lcd-emulator/control/ControlSession.h"
 
 bool ControlSession::Receive(const uint8_t* data, size_t size, std::vector<uint8_t>& out) {
   for (size_t i = 0; i < size; ++i) {

@@ -1,10 +1,14 @@
 // One connection to the control interface: lines in, answers out.
 #pragma once
 
+#include <chrono>
 #include <string>
 
-#include "tools/lcd-emulator/ControlCommands.h"
-#include "tools/lcd-emulator/StreamServer.h"
+#include "tools/lcd-emulator/control/ControlCommands.h"
+#include "tools/lcd-emulator/platform/StreamServer.h"
+
+// Longer than the service's, since a person may type commands at the port by hand.
+inline constexpr ConnectionLimits kControlLimits{8, std::chrono::seconds(10)};
 
 class ControlSession : public StreamProtocol {
  public:

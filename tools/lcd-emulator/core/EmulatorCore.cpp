@@ -1,5 +1,5 @@
 // The emulated service's rules: devices and plugging, arbitration, buttons, injected faults.
-#include "tools/lcd-emulator/EmulatorCore.h"
+#include "tools/lcd-emulator/core/EmulatorCore.h"
 
 #include <algorithm>
 

@@ -13,7 +13,7 @@
 
 #include "lcdsvc/DeviceBitmap.h"
 #include "lcdsvc/LcdSvc.h"
-#include "tools/lcd-emulator/EmulatorObserver.h"
+#include "tools/lcd-emulator/core/EmulatorObserver.h"
 
 // The applet calls a fault can be aimed at.
 enum class ServiceCall {

@@ -1,5 +1,5 @@
 // Reading the emulator's command line.
-#include "tools/lcd-emulator/EmulatorOptions.h"
+#include "tools/lcd-emulator/core/EmulatorOptions.h"
 
 const char* const kEmulatorUsage =
     "usage: lcd-emulator [options]\n"

@@ -1,5 +1,5 @@
 // Quoting of applet-chosen text for the control interface and the web view.
-#include "tools/lcd-emulator/QuotedText.h"
+#include "tools/lcd-emulator/core/QuotedText.h"
 
 #include <cstdio>
 

@@ -1,5 +1,5 @@
 // Polling the emulator's sockets.
-#include "tools/lcd-emulator/EventLoop.h"
+#include "tools/lcd-emulator/platform/EventLoop.h"
 
 #include <thread>
 #include <vector>

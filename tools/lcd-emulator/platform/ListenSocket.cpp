@@ -1,5 +1,5 @@
 // The listening sockets of the service, the control interface and the web view.
-#include "tools/lcd-emulator/ListenSocket.h"
+#include "tools/lcd-emulator/platform/ListenSocket.h"
 
 SocketHandle ListenOn(uint32_t host, uint16_t port, int backlog, uint16_t& bound,
                       std::string& error) {

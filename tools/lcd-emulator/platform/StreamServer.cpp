@@ -1,7 +1,7 @@
 // Accepting, reading and writing without ever blocking the emulator's loop.
-#include "tools/lcd-emulator/StreamServer.h"
+#include "tools/lcd-emulator/platform/StreamServer.h"
 
-#include "tools/lcd-emulator/ListenSocket.h"
+#include "tools/lcd-emulator/platform/ListenSocket.h"
 
 StreamServer::StreamServer(EventLoop& loop, Factory factory, ConnectionLimits limits)
     : loop_(loop), factory_(std::move(factory)), limits_(limits) {}

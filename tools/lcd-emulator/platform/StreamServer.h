@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "lcdsvc/SocketApi.h"
-#include "tools/lcd-emulator/ConnectionLimits.h"
-#include "tools/lcd-emulator/EventLoop.h"
+#include "tools/lcd-emulator/platform/ConnectionLimits.h"
+#include "tools/lcd-emulator/platform/EventLoop.h"
 
 // Why the server ends a connection of its own accord.
 enum class Refusal {

@@ -1,5 +1,5 @@
 // Turning an applet's requests into core calls and their answers into replies.
-#include "tools/lcd-emulator/ServiceSession.h"
+#include "tools/lcd-emulator/service/ServiceSession.h"
 
 ServiceSession::ServiceSession(EmulatorCore& core, std::function<void()> drop)
     : core_(core), drop_(std::move(drop)) {}

@@ -1,14 +1,20 @@
 // One applet's connection as the service sees it: requests in, replies out, through the core.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
 
 #include "lcdsvc/WireReader.h"
-#include "tools/lcd-emulator/EmulatorCore.h"
-#include "tools/lcd-emulator/StreamServer.h"
+#include "tools/lcd-emulator/core/EmulatorCore.h"
+#include "tools/lcd-emulator/platform/StreamServer.h"
+
+// Twice the applets the core takes, so that connections still without their first request always
+// have room beside the connected applets (and, when full, the oldest of them gives way).
+inline constexpr ConnectionLimits kServiceLimits{2 * EmulatorCore::kMaxApplets,
+                                                 std::chrono::seconds(5)};
 
 // Knows nothing of sockets, so that tests and the fuzzer feed it bytes directly.
 class ServiceSession : public StreamProtocol {

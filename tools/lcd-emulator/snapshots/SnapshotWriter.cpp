@@ -1,5 +1,5 @@
 // Numbering and writing the LCD's pictures, and the every-frame writer's thread.
-#include "tools/lcd-emulator/SnapshotWriter.h"
+#include "tools/lcd-emulator/snapshots/SnapshotWriter.h"
 
 #include <fcntl.h>
 #ifdef _WIN32

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "tools/lcd-emulator/EmulatorCore.h"
+#include "tools/lcd-emulator/core/EmulatorCore.h"
 
 // Files are named lcd-NNNNNN.png, numbered on from the highest already in the directory, and each
 // is created anew (never over an existing file, never through a link planted in its place).

@@ -1,5 +1,5 @@
 // Drawing the terminal view's lines.
-#include "tools/lcd-emulator/TerminalFrame.h"
+#include "tools/lcd-emulator/views/TerminalFrame.h"
 
 #include <algorithm>
 #include <cstdarg>

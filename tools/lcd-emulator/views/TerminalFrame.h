@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "lcdsvc/DeviceBitmap.h"
-#include "tools/lcd-emulator/EmulatorCore.h"
+#include "tools/lcd-emulator/core/EmulatorCore.h"
 
 struct TerminalFrameInfo {
   uint16_t servicePort = 0;

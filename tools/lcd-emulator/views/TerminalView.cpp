@@ -1,5 +1,5 @@
 // Raw terminal input, the alternate screen, and redrawing at most every kRedrawMs.
-#include "tools/lcd-emulator/TerminalView.h"
+#include "tools/lcd-emulator/views/TerminalView.h"
 
 #include <sys/ioctl.h>
 #include <termios.h>

@@ -5,10 +5,10 @@
 #include <string>
 #include <utility>
 
-#include "tools/lcd-emulator/EmulatorCore.h"
-#include "tools/lcd-emulator/EventLoop.h"
-#include "tools/lcd-emulator/SnapshotWriter.h"
-#include "tools/lcd-emulator/TerminalFrame.h"
+#include "tools/lcd-emulator/core/EmulatorCore.h"
+#include "tools/lcd-emulator/platform/EventLoop.h"
+#include "tools/lcd-emulator/snapshots/SnapshotWriter.h"
+#include "tools/lcd-emulator/views/TerminalFrame.h"
 
 // Keys: 1-4 tap soft buttons 0-3, c cycles equal applets, u unplugs or plugs, s writes a
 // snapshot, p shows or hides the pairing QR code (with the web view on the network), q quits. Takes

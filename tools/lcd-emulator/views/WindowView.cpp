@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "tools/lcd-emulator/WindowView.h"
+#include "tools/lcd-emulator/views/WindowView.h"
 
 #include <ctime>
 #include <vector>

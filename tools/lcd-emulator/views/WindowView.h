@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "tools/lcd-emulator/EmulatorCore.h"
+#include "tools/lcd-emulator/core/EmulatorCore.h"
 
 struct HWND__;
 

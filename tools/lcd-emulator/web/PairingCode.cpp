@@ -1,5 +1,5 @@
 // Random bytes from getrandom, the code file's checks, the constant-time comparison.
-#include "tools/lcd-emulator/PairingCode.h"
+#include "tools/lcd-emulator/web/PairingCode.h"
 
 #include <fcntl.h>
 #include <sys/random.h>

@@ -1,5 +1,5 @@
 // The doubling waits and the bound on the addresses remembered.
-#include "tools/lcd-emulator/PairingThrottle.h"
+#include "tools/lcd-emulator/web/PairingThrottle.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // Encoding with libqrencode and drawing the modules with Unicode half blocks.
-#include "tools/lcd-emulator/QrCode.h"
+#include "tools/lcd-emulator/web/QrCode.h"
 
 #include <qrencode.h>
 

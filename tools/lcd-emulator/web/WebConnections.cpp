@@ -1,5 +1,5 @@
 // Deadlines of the connections that are reading a request, and the thread that enforces them.
-#include "tools/lcd-emulator/WebConnections.h"
+#include "tools/lcd-emulator/web/WebConnections.h"
 
 #include <sys/socket.h>
 

@@ -1,11 +1,11 @@
 // Packing the picture, writing the state as JSON, and the event framing.
-#include "tools/lcd-emulator/WebEvents.h"
+#include "tools/lcd-emulator/web/WebEvents.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <vector>
 
-#include "tools/lcd-emulator/QuotedText.h"
+#include "tools/lcd-emulator/core/QuotedText.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "lcdsvc/DeviceBitmap.h"
-#include "tools/lcd-emulator/EmulatorCore.h"
+#include "tools/lcd-emulator/core/EmulatorCore.h"
 
 // "event: frame", data: the picture as base64 of 43 rows of 20 bytes, the leftmost pixel in the
 // top bit, a set bit for a lit pixel.

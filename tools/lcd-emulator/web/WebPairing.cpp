@@ -1,5 +1,5 @@
 // The interfaces' addresses, the pairing address and its QR code, the printed text.
-#include "tools/lcd-emulator/WebPairing.h"
+#include "tools/lcd-emulator/web/WebPairing.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/lcd-emulator/EmulatorOptions.h"
-#include "tools/lcd-emulator/PairingCode.h"
-#include "tools/lcd-emulator/WebRoutes.h"
+#include "tools/lcd-emulator/core/EmulatorOptions.h"
+#include "tools/lcd-emulator/web/PairingCode.h"
+#include "tools/lcd-emulator/web/WebRoutes.h"
 
 class WebPairing {
  public:

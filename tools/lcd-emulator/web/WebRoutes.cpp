@@ -1,12 +1,12 @@
 // The web view's addresses, the checks every request passes, and the answers.
-#include "tools/lcd-emulator/WebRoutes.h"
+#include "tools/lcd-emulator/web/WebRoutes.h"
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 
 #include "lcdsvc/DeviceBitmapPng.h"
-#include "tools/lcd-emulator/WebAssets.h"
+#include "tools/lcd-emulator/web/WebAssets.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "tools/lcd-emulator/EmulatorCore.h"
-#include "tools/lcd-emulator/PairingCode.h"
-#include "tools/lcd-emulator/PairingThrottle.h"
-#include "tools/lcd-emulator/QrCode.h"
+#include "tools/lcd-emulator/core/EmulatorCore.h"
+#include "tools/lcd-emulator/web/PairingCode.h"
+#include "tools/lcd-emulator/web/PairingThrottle.h"
+#include "tools/lcd-emulator/web/QrCode.h"
 
 struct WebRequest {
   std::string method;

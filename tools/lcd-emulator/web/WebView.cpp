@@ -1,5 +1,5 @@
 // The listening socket, the HTTP server's callbacks, and event streams that wait for changes.
-#include "tools/lcd-emulator/WebView.h"
+#include "tools/lcd-emulator/web/WebView.h"
 
 #include <microhttpd.h>
 #include <arpa/inet.h>
@@ -10,8 +10,8 @@
 #include <cstring>
 
 #include "lcdsvc/SocketApi.h"
-#include "tools/lcd-emulator/ListenSocket.h"
-#include "tools/lcd-emulator/WebEvents.h"
+#include "tools/lcd-emulator/platform/ListenSocket.h"
+#include "tools/lcd-emulator/web/WebEvents.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "lcdsvc/SocketApi.h"
-#include "tools/lcd-emulator/EmulatorCore.h"
-#include "tools/lcd-emulator/WebConnections.h"
-#include "tools/lcd-emulator/WebRoutes.h"
+#include "tools/lcd-emulator/core/EmulatorCore.h"
+#include "tools/lcd-emulator/web/WebConnections.h"
+#include "tools/lcd-emulator/web/WebRoutes.h"
 
 struct MHD_Daemon;
 
