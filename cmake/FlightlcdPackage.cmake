@@ -1,7 +1,7 @@
 # The release package for Windows users: `cmake --build build/windows --target package` makes
-# flightlcd-VERSION-win64.zip with the programs, LcdSvc.dll beside the applet, the sample flight
-# and a README.txt. Every program and DLL links its runtime statically, so the zip needs nothing
-# else.
+# flightlcd-VERSION-win64.zip with the programs, LcdSvc.dll beside the applet, the sample flight,
+# a README.txt and the libraries' licence notices. Every program and DLL links its runtime
+# statically, so the zip needs nothing else.
 install(TARGETS flightlcd lcd-emulator telemetry-sender telemetry-print RUNTIME DESTINATION .)
 # The DLL alone, without its import library (it is linked without debugging information).
 install(FILES $<TARGET_FILE:lcdsvcdll> DESTINATION .)
@@ -9,6 +9,8 @@ install(FILES $<TARGET_FILE:lcdsvcdll> DESTINATION .)
 install(FILES ${FLIGHTLCD_LCDSVC_DLL32} DESTINATION x86)
 install(FILES ${PROJECT_SOURCE_DIR}/tools/telemetry-sender/sample-flight.txt DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/windows-readme.txt DESTINATION . RENAME README.txt)
+# The notices of the libraries linked in, as their licences ask.
+install(FILES ${FLIGHTLCD_LICENSES} DESTINATION .)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME flightlcd)

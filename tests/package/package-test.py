@@ -25,7 +25,7 @@ PATIENCE = 60  # seconds; a fresh Wine prefix takes a while to make
 CONTROL_PORT = 6062  # the emulator's default, as a user runs it
 EXPECTED = {
     "flightlcd.exe", "LcdSvc.dll", "x86/LcdSvc.dll", "lcd-emulator.exe", "telemetry-sender.exe",
-    "telemetry-print.exe", "sample-flight.txt", "README.txt",
+    "telemetry-print.exe", "sample-flight.txt", "README.txt", "LICENSES.txt",
 }
 SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll", "ws2_32.dll", "user32.dll", "gdi32.dll"}
 

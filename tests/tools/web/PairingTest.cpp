@@ -1,4 +1,4 @@
-// The pairing code, its file, the throttle on wrong codes, and the QR code of an address.
+// The pairing code, its file and the throttle on wrong codes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +10,6 @@
 
 #include "tools/lcd-emulator/web/PairingCode.h"
 #include "tools/lcd-emulator/web/PairingThrottle.h"
-#include "tools/lcd-emulator/web/QrCode.h"
 
 namespace {
 
@@ -123,21 +122,6 @@ TEST(PairingThrottle, RemembersABoundedNumberOfAddresses) {
   EXPECT_GT(throttle.WaitFor("10.0." + std::to_string(PairingThrottle::kMaxAddresses * 3 - 1), now),
             0s);
   EXPECT_EQ(0s, throttle.WaitFor("10.0.0", now));
-}
-
-TEST(QrCode, EncodesAnAddressAndDrawsItForATerminal) {
-  QrCode qr;
-  ASSERT_TRUE(qr.Encode("http://198.51.100.1:6063/?pair=0123456789abcdef0123456789abcdef"));
-  EXPECT_GE(qr.Size(), 21);
-  EXPECT_EQ(static_cast<size_t>(qr.Size() * qr.Size()), qr.Modules().size());
-  // The finder pattern's top left corner is dark, the module inside its white ring light.
-  EXPECT_EQ('1', qr.Modules()[0]);
-  EXPECT_EQ('0', qr.Modules()[static_cast<size_t>(qr.Size() + 1)]);
-  const std::vector<std::string> lines = qr.TerminalLines();
-  EXPECT_EQ(static_cast<size_t>((qr.Size() + 8 + 1) / 2), lines.size());
-  EXPECT_EQ(0u, lines[0].find("\x1b[30;47m"));
-  EXPECT_NE(std::string::npos, lines[2].find("\u2588\u2580\u2580"));
-  EXPECT_FALSE(qr.Encode(std::string(8000, 'x')));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-// Encoding with libqrencode and drawing the modules with Unicode half blocks.
+// Encoding with the qrcodegen library and drawing the modules with Unicode half blocks.
 #include "tools/lcd-emulator/web/QrCode.h"
 
-#include <qrencode.h>
+#include <qrcodegen.hpp>
 
 namespace {
 
@@ -10,16 +10,21 @@ constexpr int kQuietZone = 4;
 }  // namespace
 
 bool QrCode::Encode(const std::string& text) {
-  // Level M: a phone scans it off a screen; the version grows with the text.
-  QRcode* code = QRcode_encodeString(text.c_str(), 0, QR_ECLEVEL_M, QR_MODE_8, 1);
-  if (!code) return false;
-  size_ = code->width;
-  modules_.assign(static_cast<size_t>(size_ * size_), '0');
-  for (size_t i = 0; i < modules_.size(); ++i) {
-    if (code->data[i] & 1) modules_[i] = '1';
+  try {
+    // Level M at least: a phone scans it off a screen; the version grows with the text.
+    const qrcodegen::QrCode code =
+        qrcodegen::QrCode::encodeText(text.c_str(), qrcodegen::QrCode::Ecc::MEDIUM);
+    size_ = code.getSize();
+    modules_.assign(static_cast<size_t>(size_ * size_), '0');
+    for (int y = 0; y < size_; ++y) {
+      for (int x = 0; x < size_; ++x) {
+        if (code.getModule(x, y)) modules_[static_cast<size_t>(y * size_ + x)] = '1';
+      }
+    }
+    return true;
+  } catch (const qrcodegen::data_too_long&) {
+    return false;
   }
-  QRcode_free(code);
-  return true;
 }
 
 bool QrCode::Dark(int x, int y) const {

@@ -1,4 +1,4 @@
-// A QR code of a text, made by libqrencode, as modules and as lines for a terminal.
+// A QR code of a text, made by the qrcodegen library, as modules and as lines for a terminal.
 #pragma once
 
 #include <string>
@@ -6,7 +6,7 @@
 
 class QrCode {
  public:
-  // False when the text does not fit in a QR code.
+  // False when the text does not fit in a QR code (the previous code is kept then).
   bool Encode(const std::string& text);
 
   int Size() const { return size_; }
