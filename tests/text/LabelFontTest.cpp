@@ -73,16 +73,21 @@ void DrawBoth(const TextSize& size, const wchar_t* text, int top, DeviceBitmap& 
 
 std::string Narrow(const wchar_t* text) { return std::string(text, text + wcslen(text)); }
 
-// The text as the first page shows it, its box at (x, 10); width receives the text's width.
-DeviceBitmap DrawSmall(const std::wstring& text, int x, int* width = nullptr) {
+// The text at one of the facade's sizes, its box at (x, 10); width receives the text's width.
+DeviceBitmap DrawAt(const TextSize& size, const std::wstring& text, int x, int* width = nullptr) {
   LcdTextControl control;
-  MakeStaticText(control, kSmall, kLcdWidth);
+  MakeStaticText(control, size, kLcdWidth);
   control.SetOrigin(x, 10);
   control.SetText(text.c_str());
   TestCanvas target;
   target.Draw(control);
   if (width) *width = text.empty() ? 0 : control.GetSingleLineExtent().cx;
   return target.Frame();
+}
+
+// The text as the first page shows it.
+DeviceBitmap DrawSmall(const std::wstring& text, int x, int* width = nullptr) {
+  return DrawAt(kSmall, text, x, width);
 }
 
 // Whether a lit pixel of one frame is lit in the other or shares an edge with one lit there.
@@ -154,6 +159,33 @@ TEST(LabelFont, NoTwoNeighbouringCharactersTouch) {
                                 << Narrow(text) << "\" touch:\n"
                                 << FrameText(DrawSmall(whole, 0));
     }
+  }
+}
+
+// A digit that sits further into its advance than the others splits a number ("2500" read
+// "2 500"), so between any two digits, at every size, the same blank columns.
+TEST(LabelFont, EveryGapBetweenDigitsIsTheSame) {
+  for (const TextSize& size : {kSmall, kMedium, kLarge}) {
+    int advance = 0;
+    const RECT zero = LitBounds(DrawAt(size, L"0", 0, &advance));
+    const int expected = LitBounds(DrawAt(size, L"0", advance)).left - zero.right;
+    EXPECT_GT(expected, 0) << size.points << " pt \"00\" touch";
+    std::string odd, first;
+    for (wchar_t left = L'0'; left <= L'9'; ++left) {
+      int width = 0;
+      const RECT a = LitBounds(DrawAt(size, std::wstring(1, left), 0, &width));
+      EXPECT_EQ(width, advance) << size.points << " pt '" << char(left) << "' has an advance of "
+                                << "its own, so columns of numbers do not line up";
+      for (wchar_t right = L'0'; right <= L'9'; ++right) {
+        const int gap = LitBounds(DrawAt(size, std::wstring(1, right), width)).left - a.right;
+        if (gap == expected) continue;
+        odd += " \"" + std::string{char(left), char(right)} + "\": " + std::to_string(gap);
+        if (first.empty()) first = FrameText(DrawAt(size, {left, right}, 0));
+      }
+    }
+    EXPECT_EQ(odd, "") << size.points << " pt: pairs whose gap is not the " << expected
+                       << " blank columns of \"00\"; the first of them:\n"
+                       << first;
   }
 }
 
