@@ -1,20 +1,28 @@
 #include "controls/LcdAnimatedBitmap.h"
 
+#include <algorithm>
+
 #include "controls/LcdTickCount.h"
 
 int LcdAnimatedBitmap::Initialize() {
   frameInterval_ = kDefaultFrameInterval;
   elapsed_ = 0;
   lastTick_ = LcdGetTickCount();
+  measuredAt_ = lastTick_;
   return LcdBitmapControl::Initialize();
 }
 
 void LcdAnimatedBitmap::ResetUpdate() {
   currentFrame_ = 0;
   lastTick_ = LcdGetTickCount();
+  // Time is measured afresh from here; elapsed still holds the last measurement.
+  measuredAt_ = lastTick_;
 }
 
-void LcdAnimatedBitmap::OnUpdate(DWORD tick) { elapsed_ = tick - lastTick_; }
+void LcdAnimatedBitmap::OnUpdate(DWORD tick) {
+  elapsed_ = tick - lastTick_;
+  measuredAt_ = tick;
+}
 
 void LcdAnimatedBitmap::SetFrameWidth(DWORD width) {
   frameWidth_ = width;
@@ -43,9 +51,11 @@ void LcdAnimatedBitmap::OnDraw(LcdCanvas& canvas) {
     // Reduced before the sum, so a long pause cannot wrap the addition.
     currentFrame_ = (currentFrame_ + steps % frameCount_) % frameCount_;
     // The time beyond the frames shown is kept: the next frame is due one interval after the
-    // last one was, not one interval after this draw.
+    // last one was, not one interval after this draw. The last tick never passes the tick the
+    // time was measured at (after ResetUpdate, elapsed is older than the last tick), or the next
+    // measurement would wrap.
     elapsed_ %= frameInterval_;
-    lastTick_ += steps * frameInterval_;
+    lastTick_ += (std::min)(steps * frameInterval_, measuredAt_ - lastTick_);
   }
   if (bitmap_) Blit(canvas, static_cast<int>(sourceX), 0);
 }

@@ -10,6 +10,8 @@ class LcdAnimatedBitmap : public LcdBitmapControl {
   static constexpr DWORD kDefaultFrameInterval = 250;
 
   int Initialize() override;
+  // Shows frame 0 again and measures time from now on; the elapsed time of the last OnUpdate is
+  // kept, so a draw before the next OnUpdate still advances by it.
   void ResetUpdate() override;
   void OnDraw(LcdCanvas& canvas) override;
   void OnUpdate(DWORD tick) override;
@@ -24,6 +26,8 @@ class LcdAnimatedBitmap : public LcdBitmapControl {
   DWORD elapsed_ = 0;
   DWORD frameInterval_ = kDefaultFrameInterval;
   DWORD lastTick_ = 0;
+  // The tick of the last OnUpdate, or of ResetUpdate when that came later.
+  DWORD measuredAt_ = 0;
   DWORD frameWidth_ = 0;
   DWORD currentFrame_ = 0;
   DWORD frameCount_ = 0;

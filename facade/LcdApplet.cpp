@@ -87,9 +87,8 @@ int LcdApplet::RemovePage(int index) {
   currentPage_ = pageCount_ == 0 ? nullptr : pages_.front();
   // The output lets go of the page before it is destroyed; a page removed while shown gives
   // way to the new current page, or to the blank image when none is left.
-  const BOOL shown = output_.RemoveScreen(page);
+  output_.RemoveScreen(page, currentPage_);
   delete page;
-  if (shown && currentPage_) output_.LockScreen(currentPage_);
   return pageCount_;
 }
 

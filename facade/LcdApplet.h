@@ -43,7 +43,8 @@ class LcdApplet final {
   int AddPage();
   int AddPages(int count);
   // Destroys the page and its controls; page 0 becomes the selected page. When it was shown,
-  // the new page 0 (or, with none left, the blank image) takes its place.
+  // the new page 0 is shown in its place from the next Update, with no blank image between;
+  // with no page left, held buttons are released and the blank image goes out.
   int RemovePage(int index);
   int GetPageCount() const;
   // The page the Add and Set calls below work on; it does not change what the LCD shows.
@@ -83,7 +84,8 @@ class LcdApplet final {
   // Whether the device output has a device open (after a successful Update).
   BOOL IsOpened() const;
   // Both pass to the device output and answer S_OK; priority 0 sends the blank image, and
-  // nothing more is sent until another priority is set.
+  // nothing more is sent (nor are the buttons read: the next Update reports held ones
+  // released) until another priority is set.
   HRESULT SetAsForeground(BOOL foreground);
   HRESULT SetScreenPriority(int priority);
 

@@ -157,7 +157,9 @@ LcdControlHandle LcdPage::AddBitmapControl() {
 
 HRESULT LcdPage::SetBitmap(LcdControlHandle handle, HBITMAP bitmap) {
   if (!bitmap) return E_FAIL;
-  auto* control = static_cast<LcdBitmapControl*>(FindControlOfType(handle, kLcdOtherControl));
+  // A bitmap control keeps the default tag, which any other control left untagged shares, so
+  // the tag alone does not tell.
+  auto* control = dynamic_cast<LcdBitmapControl*>(FindControlOfType(handle, kLcdOtherControl));
   if (!control) return E_FAIL;
   control->SetBitmap(bitmap);
   // The facade has no operation that sizes a bitmap control, so it shows the whole bitmap.

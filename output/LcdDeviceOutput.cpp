@@ -60,14 +60,12 @@ void LcdDeviceOutput::Shutdown() {
 void LcdDeviceOutput::Update(DWORD tick) {
   if (activeScreen_) activeScreen_->Update(tick);
   if (activeScreen_ && activeScreen_->HasExpired()) {
+    // With no screen to follow, the buttons are read no more: the expiring screen hears the
+    // release while it is still the one shown.
+    if (!FirstLiveScreen()) ReleaseHeldButtons();
     activeScreen_ = nullptr;
     OnActiveScreenExpired(activeScreen_);
-    for (LcdScreen* screen : screens_) {
-      if (!screen->HasExpired()) {
-        SetActiveScreen(screen);
-        break;
-      }
-    }
+    if (LcdScreen* next = FirstLiveScreen()) SetActiveScreen(next);
     if (!activeScreen_) SendBlankImage();
   }
   if (!IsOpened()) OpenDevice();
@@ -83,6 +81,9 @@ int LcdDeviceOutput::Draw() {
   if (image && IsOpened() && priority != 0) {
     HandleLcdError(LcdSvcUpdateBitmap(device_, image, priority));
     PollSoftButtons();
+  } else {
+    // Nothing sent, so nothing read: a button held now would never be seen going up.
+    ReleaseHeldButtons();
   }
   return S_OK;
 }
@@ -155,8 +156,14 @@ void LcdDeviceOutput::CloseDevice(int32_t) {
   ReleaseHeldButtons();
 }
 
+LcdScreen* LcdDeviceOutput::FirstLiveScreen() const {
+  for (LcdScreen* screen : screens_)
+    if (!screen->HasExpired()) return screen;
+  return nullptr;
+}
+
 void LcdDeviceOutput::ReleaseHeldButtons() {
-  // A closed device is read no more, so a button held now would never be seen going up.
+  if (previousButtons_ == 0) return;
   for (DWORD mask : kSoftButtonMasks) DispatchSoftButton(0, mask);
   previousButtons_ = 0;
 }
@@ -191,11 +198,18 @@ void LcdDeviceOutput::UnlockScreen() {
 
 void LcdDeviceOutput::AddScreen(LcdScreen* screen) { screens_.push_back(screen); }
 
-BOOL LcdDeviceOutput::RemoveScreen(LcdScreen* screen) {
+BOOL LcdDeviceOutput::RemoveScreen(LcdScreen* screen, LcdScreen* successor) {
   screens_.erase(std::remove(screens_.begin(), screens_.end(), screen), screens_.end());
   if (activeScreen_ != screen) return FALSE;
+  // Without a successor the buttons are read no more: the screen hears their release while it
+  // is still the one shown. A successor is read in turn, so held buttons stay held.
+  if (!successor) ReleaseHeldButtons();
   UnlockScreen();
-  SendBlankImage();
+  // A blank image before the successor's first Draw would hand the LCD to another applet.
+  if (successor)
+    LockScreen(successor);
+  else
+    SendBlankImage();
   return TRUE;
 }
 

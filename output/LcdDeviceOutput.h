@@ -20,10 +20,12 @@ class LcdDeviceOutput : public LcdScreen {
   void Shutdown() override;
   // Draws the active screen and, with a device open and a priority other than 0, sends its
   // image and reads the soft buttons; a service error closes (and, unless the device was
-  // unplugged, disconnects) for the next Update to mend. Always S_OK.
+  // unplugged, disconnects) for the next Update to mend. A Draw that sends nothing reads
+  // nothing, so it reports the buttons still held released. Always S_OK.
   int Draw() override;
   // Advances the active screen; when its lifetime has run out, the first screen that has not
-  // takes its place (or the blank image goes out). Then, with no device open, connects if
+  // takes its place (or, after held buttons are reported released to the expiring screen, the
+  // blank image goes out). Then, with no device open, connects if
   // needed and opens device 0; a failure leaves it closed for the next Update.
   void Update(DWORD tick) override;
   // Passes the button to the active screen, when there is one.
@@ -45,9 +47,10 @@ class LcdDeviceOutput : public LcdScreen {
   // The screen stays the caller's.
   void AddScreen(LcdScreen* screen);
   // Forgets the screen (every entry of it), so that it may be destroyed. When it was the active
-  // one (the result is then TRUE), nothing is active or locked afterwards and the blank image
-  // goes out.
-  BOOL RemoveScreen(LcdScreen* screen);
+  // one (the result is then TRUE), successor is locked in its place and shows at the next Draw;
+  // with a null successor, held buttons are reported released to the screen, nothing is active
+  // or locked afterwards and the blank image goes out.
+  BOOL RemoveScreen(LcdScreen* screen, LcdScreen* successor);
   // Makes the screen active and keeps it so; while locked, another LockScreen or
   // SetActiveScreen changes nothing. UnlockScreen also leaves no screen active.
   void LockScreen(LcdScreen* screen);
@@ -77,7 +80,9 @@ class LcdDeviceOutput : public LcdScreen {
 
  private:
   void SendBlankImage();
+  // Reports every button still held released, to the active screen.
   void ReleaseHeldButtons();
+  LcdScreen* FirstLiveScreen() const;
 
   LcdScreen* activeScreen_;
   std::vector<LcdScreen*> screens_;

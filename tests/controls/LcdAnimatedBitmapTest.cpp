@@ -147,6 +147,23 @@ TEST_F(LcdAnimatedBitmapTest, ResetUpdateShowsTheFirstFrameAgain) {
   EXPECT_EQ(DrawnFrame(), 0);
 }
 
+// ResetUpdate keeps the elapsed time of the update before it, so the draw after it still
+// advances by that time; the next update measures from the reset, never from a last tick moved
+// past it (which would wrap the elapsed time and race through the frames).
+TEST_F(LcdAnimatedBitmapTest, DrawAfterResetUpdateKeepsTheNextMeasurementSmall) {
+  UpdateAt(kStart + 600);
+  clock.Set(kStart + 610);
+  animation.ResetUpdate();
+  EXPECT_EQ(DrawnFrame(), 0);
+  EXPECT_EQ(DrawnFrame(), 2) << "the 600 ms measured before the reset";
+  UpdateAt(kStart + 626);
+  EXPECT_EQ(DrawnFrame(), 2);
+  EXPECT_EQ(DrawnFrame(), 2) << "16 ms after the reset no frame is due";
+  UpdateAt(kStart + 610 + 250);
+  DrawnFrame();
+  EXPECT_EQ(DrawnFrame(), 3) << "one interval after the reset";
+}
+
 TEST_F(LcdAnimatedBitmapTest, ZeroIntervalIsRefused) {
   animation.SetFrameInterval(100);
   animation.SetFrameInterval(0);

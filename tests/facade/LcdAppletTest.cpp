@@ -6,6 +6,7 @@
 #include <string>
 
 #include "lcdsvc/LcdScriptedService.h"
+#include "tests/facade/PoisonedHeap.h"
 #include "tests/support/LitPixels.h"
 #include "tests/support/TestClock.h"
 
@@ -170,8 +171,8 @@ TEST_F(LcdAppletTest, RemovingAPageThatIsNotTheLastMakesTheFirstPageCurrent) {
   EXPECT_EQ(S_OK, applet.SetText(onLast, L"last")) << "the old page 2 is page 1 now";
 }
 
-// A removed page is destroyed and the LCD never shows it again: the new current page takes its
-// place, or the blank image when no page is left.
+// A removed page is never shown again: the new current page takes its place at once, with no
+// blank image that would hand the LCD to another applet, or the blank image when no page is left.
 TEST_F(LcdAppletTest, RemovingTheShownPageShowsTheCurrentOneOrNothing) {
   ASSERT_EQ(S_OK, Initialize(applet));
   applet.SetProgressPos(applet.AddProgressBar(1), 50.0f);
@@ -184,9 +185,9 @@ TEST_F(LcdAppletTest, RemovingTheShownPageShowsTheCurrentOneOrNothing) {
 
   service.ClearCalls();
   EXPECT_EQ(1, applet.RemovePage(1));
+  EXPECT_TRUE(service.Calls().empty()) << service.Transcript();
   applet.Update();
-  ASSERT_EQ(2, service.CountCalls(Call::kUpdateBitmap)) << service.Transcript();
-  EXPECT_EQ(0u, service.Calls()[0].priority) << "the removed page is taken off at once";
+  ASSERT_EQ(1, service.CountCalls(Call::kUpdateBitmap)) << service.Transcript();
   EXPECT_EQ(128u, service.LastCall(Call::kUpdateBitmap)->priority);
   const int half = CountLitPixels(*service.LastBitmap());
   EXPECT_GT(half, 0);
@@ -199,6 +200,76 @@ TEST_F(LcdAppletTest, RemovingTheShownPageShowsTheCurrentOneOrNothing) {
   ASSERT_EQ(1, service.CountCalls(Call::kUpdateBitmap)) << service.Transcript();
   EXPECT_EQ(0u, service.LastCall(Call::kUpdateBitmap)->priority);
   EXPECT_EQ(0, CountLitPixels(*service.LastBitmap()));
+}
+
+// Every block the page and its controls took is given back, whether it was shown or not.
+TEST_F(LcdAppletTest, RemovedPageIsDestroyedWithItsControls) {
+  for (const bool shown : {false, true}) {
+    SCOPED_TRACE(shown ? "shown" : "not shown");
+    LcdApplet a;
+    ASSERT_EQ(S_OK, Initialize(a));
+    a.Update();
+    const std::size_t before = LiveHeapBlocks();
+    ASSERT_EQ(2, a.AddPage());
+    ASSERT_EQ(1, shown ? a.ShowPage(1) : a.SelectPage(1));
+    a.SetText(a.AddTextControl(1, 0, 0, 80), L"static");
+    a.SetText(a.AddTextControl(0, 0, 0, 40), L"a streaming text too long to fit");
+    a.AddProgressBar(1);
+    a.AddBitmapControl();
+    a.Update();
+    ASSERT_GT(LiveHeapBlocks(), before + 4);
+    EXPECT_EQ(1, a.RemovePage(1));
+    EXPECT_EQ(before, LiveHeapBlocks());
+  }
+}
+
+// A button held while the shown page is removed stays held on the page that takes its place,
+// and its release reaches the applet through that page.
+TEST_F(LcdAppletTest, ButtonHeldAcrossTheRemovalOfTheShownPageIsReleasedOnItsSuccessor) {
+  ASSERT_EQ(S_OK, Initialize(applet));
+  ASSERT_EQ(2, applet.AddPage());
+  ASSERT_EQ(1, applet.ShowPage(1));
+  UpdateWith(kSoftButton1);
+  ASSERT_TRUE(applet.IsButtonPressed(1));
+  EXPECT_EQ(1, applet.RemovePage(1));
+  UpdateWith(kSoftButton1);
+  EXPECT_TRUE(applet.IsButtonPressed(1));
+  EXPECT_FALSE(applet.IsButtonTriggered(1)) << "the same press";
+  UpdateWith(0);
+  EXPECT_TRUE(applet.IsButtonReleased(1));
+}
+
+// With priority 0 the device stays open but is no longer read: the button held then is
+// reported released by the next Update, and pressed afresh once images go out again.
+TEST_F(LcdAppletTest, ButtonHeldWhenPriorityZeroStopsTheReadingIsReleased) {
+  ASSERT_EQ(S_OK, Initialize(applet));
+  UpdateWith(kSoftButton0);
+  ASSERT_TRUE(applet.IsButtonPressed(0));
+  applet.SetScreenPriority(0);
+  applet.Update();
+  EXPECT_TRUE(applet.IsOpened());
+  EXPECT_FALSE(applet.IsButtonPressed(0));
+  EXPECT_TRUE(applet.IsButtonReleased(0));
+  applet.SetScreenPriority(128);
+  applet.Update();
+  EXPECT_TRUE(applet.IsButtonTriggered(0)) << "still held when the reading resumes";
+}
+
+// The device output goes first: the release of a button held at destruction reaches the shown
+// page while it lives. Under the other order the page's freed memory is poisoned and the call
+// on it ends this program here.
+TEST_F(LcdAppletTest, DestroyingTheAppletWithAButtonHeldReleasesItOnTheLivePage) {
+  {
+    LcdApplet a;
+    ASSERT_EQ(S_OK, Initialize(a));
+    a.AddTextControl(1, 0, 0, 80);
+    service.SetButtons(kSoftButton3);
+    a.Update();
+    ASSERT_TRUE(a.IsButtonPressed(3));
+  }
+  EXPECT_EQ(1, service.CountCalls(Call::kClose)) << service.Transcript();
+  EXPECT_EQ(0, service.OpenDeviceCount());
+  EXPECT_FALSE(service.IsInitialized());
 }
 
 TEST_F(LcdAppletTest, RemovingAPageThatIsNotShownLeavesTheLcdAlone) {

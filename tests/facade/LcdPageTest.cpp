@@ -169,6 +169,24 @@ TEST_F(LcdPageTest, BitmapNeedsABitmapControlAndTakesTheBitmapsSize) {
   DeleteObject(bitmap);
 }
 
+// A control of a new kind left at the default tag shares it with the bitmap control, and is
+// still never taken for one.
+TEST_F(LcdPageTest, UntaggedControlOfAnotherKindIsNotTakenForABitmapControl) {
+  class Untagged : public LcdControl {
+   public:
+    void OnDraw(LcdCanvas&) override {}
+  };
+  auto* untagged = new Untagged;  // the page deletes what it holds
+  page.AddControl(untagged);
+  untagged->SetSize(5, 5);
+  const auto handle = reinterpret_cast<LcdControlHandle>(untagged);
+  ASSERT_EQ(kLcdOtherControl, untagged->GetControlType());
+  HBITMAP bitmap = MakeTestBitmap(24, 10, [](int, int) { return true; });
+  EXPECT_EQ(E_FAIL, page.SetBitmap(handle, bitmap));
+  EXPECT_EQ(5, untagged->GetWidth()) << "not sized to the bitmap";
+  DeleteObject(bitmap);
+}
+
 // The facade's style numbers: 0 the cursor, 1 the filled bar, 2 the dotted cursor, any other
 // the filled bar. Each facade bar draws as a bar made directly in the mapped style.
 TEST_F(LcdPageTest, ProgressBarStyleNumbersMapOntoTheStyles) {

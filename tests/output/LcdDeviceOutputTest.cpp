@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -343,6 +344,84 @@ TEST_F(LcdDeviceOutputTest, ButtonsHeldWhenTheDeviceClosesAreReportedReleased) {
     EXPECT_TRUE(screen.events.empty()) << "released once only";
     device.Shutdown();
   }
+}
+
+// The device stays open but is read no more: a button held at that moment is reported released
+// to the screen that was shown, and pressed afresh to whichever screen is read next.
+TEST_F(LcdDeviceOutputTest, ButtonsHeldWhenReadingStopsAreReportedReleased) {
+  const struct {
+    const char* how;
+    std::function<void(LcdDeviceOutput&, LcdScreen&)> stop;
+    std::vector<std::string> released;  // what the shown screen hears
+  } cases[] = {
+      {"priority 0", [](LcdDeviceOutput& d, LcdScreen&) { d.SetScreenPriority(0); }, {"up 2"}},
+      {"screen expired, none to follow",
+       [this](LcdDeviceOutput&, LcdScreen& s) {
+         s.SetExpiration(1000);
+         clock.Advance(1001);
+       },
+       {"up 2"}},
+      {"screen unlocked, none locked",
+       [](LcdDeviceOutput& d, LcdScreen&) { d.UnlockScreen(); },
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    RecordingScreen shown;
+    shown.Initialize();
+    shown.SetExpiration(LcdScreen::kNeverExpires);
+    LcdDeviceOutput device;
+    ASSERT_EQ(S_OK, device.Initialize(nullptr));
+    device.AddScreen(&shown);
+    device.LockScreen(&shown);
+    service.SetButtons(kSoftButton1);
+    device.Update(clock.Now());
+    device.Draw();
+    ASSERT_EQ(std::vector<std::string>{"down 2"}, shown.events);
+
+    shown.events.clear();
+    c.stop(device, shown);
+    device.Update(clock.Now());
+    device.Draw();
+    EXPECT_TRUE(device.IsOpened());
+    EXPECT_EQ(c.released, shown.events);
+
+    other.events.clear();
+    device.SetScreenPriority(128);
+    device.UnlockScreen();
+    device.LockScreen(&other);
+    device.Update(clock.Now());
+    device.Draw();
+    EXPECT_EQ(std::vector<std::string>{"down 2"}, other.events) << "the reading starts afresh";
+    device.Shutdown();
+  }
+}
+
+// Removing the shown screen hands the LCD straight to its successor, which inherits the held
+// buttons; without a successor the screen hears their release and the blank image goes out.
+TEST_F(LcdDeviceOutputTest, RemovingTheShownScreenLocksItsSuccessorWithoutABlankImage) {
+  service.SetButtons(kSoftButton0);
+  Open();
+  output.AddScreen(&other);
+  Cycle();
+  ASSERT_EQ(std::vector<std::string>{"down 1"}, screen.events);
+  service.ClearCalls();
+  EXPECT_TRUE(output.RemoveScreen(&screen, &other));
+  EXPECT_TRUE(service.Calls().empty()) << service.Transcript();
+  EXPECT_TRUE(output.IsScreenLocked());
+  Cycle();
+  EXPECT_TRUE(Shows(other));
+  ASSERT_EQ(1, service.CountCalls(Call::kUpdateBitmap));
+  EXPECT_EQ(128u, service.LastCall(Call::kUpdateBitmap)->priority);
+  EXPECT_TRUE(other.events.empty()) << "the button is still the same press";
+
+  service.ClearCalls();
+  EXPECT_TRUE(output.RemoveScreen(&other, nullptr));
+  EXPECT_EQ(std::vector<std::string>{"up 1"}, other.events);
+  ASSERT_EQ(1, service.CountCalls(Call::kUpdateBitmap));
+  EXPECT_EQ(0u, service.LastCall(Call::kUpdateBitmap)->priority);
+  EXPECT_FALSE(output.IsScreenLocked());
+  EXPECT_FALSE(output.RemoveScreen(&screen, nullptr)) << "no longer known";
 }
 
 TEST_F(LcdDeviceOutputTest, ShutdownReportsHeldButtonsReleased) {
