@@ -6,9 +6,18 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "app/DecodeDatagram.h"
 #include "app/TelemetryReceiver.h"
@@ -68,9 +77,32 @@ class TestReceiver {
   std::string port_;
 };
 
+// The test output as it was before any test captured it, for a message that must be seen.
+#ifdef _WIN32
+std::FILE* const kTestOutput = _fdopen(_dup(_fileno(stdout)), "w");
+#else
+std::FILE* const kTestOutput = fdopen(dup(fileno(stdout)), "w");
+#endif
+
+// The sender run in this process as its command line would run it. No run here takes a second,
+// and a run that goes on cannot be stopped from outside, so one that has not ended within 20 s
+// ends the test program with a line saying which run it waited for.
 int RunSender(std::vector<const char*> arguments) {
   arguments.insert(arguments.begin(), "telemetry-sender");
-  return SenderMain(static_cast<int>(arguments.size()), arguments.data());
+  auto code = std::make_shared<std::promise<int>>();
+  std::future<int> ended = code->get_future();
+  std::thread([arguments, code] {
+    code->set_value(SenderMain(static_cast<int>(arguments.size()), arguments.data()));
+  }).detach();
+  if (ended.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    std::fflush(stdout);
+    std::fputs("\nwaited 20 s for this run of the sender to end:", kTestOutput);
+    for (const char* argument : arguments) std::fprintf(kTestOutput, " %s", argument);
+    std::fputs("\n", kTestOutput);
+    std::fflush(kTestOutput);
+    std::_Exit(1);
+  }
+  return ended.get();
 }
 
 // Names of this run's own, so that runs side by side (both trees, other worktrees) never remove
