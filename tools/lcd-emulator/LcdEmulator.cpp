@@ -167,8 +167,10 @@ int main(int argc, char** argv) {
   });
 #ifdef _WIN32
   if (options.view) {
-    window = OpenWindow(core, WindowInfo{service.Port(), control.Port(),
-                                         options.snapshotDir.empty() ? "." : options.snapshotDir});
+    // This build has no web view, so no address for a phone.
+    window = OpenWindow(
+        core, WindowInfo{service.Port(), control.Port(),
+                         options.snapshotDir.empty() ? "." : options.snapshotDir, std::string()});
   }
 #else
   std::unique_ptr<TerminalView> view;

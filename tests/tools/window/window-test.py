@@ -2,14 +2,17 @@
 """The emulator's desktop window for real: lcd-emulator.exe under Wine on an Xvfb display of its own,
 the applet flightlcd.exe fed a recorded flight, the window captured and clicked from outside.
 
-Checks: the window's LCD, scaled down, is the emulator's own picture (page 0, then page 1); a click
-on soft button 1 brings page 1 and key 1 held brings page 0 back; the window keeps answering while
-the service is stalled and while applets connect, flood images and vanish mid-frame; Save PNG
-writes the picture; closing the window ends the emulator as quit does.
+Checks: the whole window with page 0 is its reference picture, pixel for pixel; the window's LCD,
+scaled down, is the emulator's own picture (page 0, then page 1); a click on soft button 1 brings
+page 1 and key 1 held brings page 0 back; the window keeps answering while the service is stalled
+and while applets connect, flood images and vanish mid-frame; Save PNG writes the picture; closing
+the window ends the emulator as quit does. The window with a phone address (shown by a fixture
+program) is its reference picture too, and its QR code, read off the capture, is that address.
 """
 
 import argparse
 import os
+import shutil
 import signal
 import socket
 import subprocess
@@ -24,6 +27,10 @@ from emulatorcheck import (Failure, LCD_HEIGHT, LCD_WIDTH, control, image,  # no
 
 PATIENCE = 20  # seconds for anything that involves Wine starting a program
 SCALE = 4
+# The emulator's default ports, which the window shows in its picture.
+SERVICE_PORT, CONTROL_PORT = 6061, 6062
+# What the fixture shows as the phone's address.
+PHONE_ADDRESS = "http://192.0.2.10:6063/?pair=0123456789abcdef0123456789abcdef"
 # The window's LCD colours (lit and dark cells, plugged and unplugged) and its layout, relative
 # to the LCD's top-left corner.
 LIT, DARK = (0xBE, 0xE4, 0xFF), (0x10, 0x28, 0x5A)
@@ -56,7 +63,7 @@ class Rig:
         # A prefix of the window test's own: its Wine server and desktop start on this display.
         self.env["FLIGHTLCD_WINEPREFIX"] = str(self.out / "wineprefix")
         self.env["WINEPREFIX"] = self.env["FLIGHTLCD_WINEPREFIX"]
-        self.service_port, self.control_port = free_port(), free_port()
+        self.service_port, self.control_port = SERVICE_PORT, CONTROL_PORT
 
     def start(self, name, command, env=None, cwd=None):
         log = open(self.out / f"{name}.log", "w")
@@ -162,14 +169,46 @@ class Capture:
         return rows
 
 
+def matches_reference(capture, reference, what):
+    """Fails unless the capture is the reference picture pixel for pixel, leaving .actual.png and
+    .diff.png beside the reference. A missing reference is written for review, and so is every one
+    with FLIGHTLCD_REFRESH_REFERENCES=1, but never under CI."""
+    reference = Path(reference)
+    actual, diff = reference.with_suffix(".actual.png"), reference.with_suffix(".diff.png")
+    for stale in (actual, diff):
+        stale.unlink(missing_ok=True)
+    ci = bool(os.environ.get("CI"))
+    if not ci and (os.environ.get("FLIGHTLCD_REFRESH_REFERENCES") or not reference.exists()):
+        shutil.copyfile(capture, reference)
+        print(f"reference picture written for review: {reference}")
+        return
+    if not reference.exists():
+        raise Failure(f"no reference picture {reference} for {what}")
+    compared = subprocess.run(["compare", "-metric", "AE", str(reference), str(capture), str(diff)],
+                              capture_output=True, text=True, timeout=PATIENCE)
+    if compared.returncode == 0:
+        diff.unlink(missing_ok=True)
+        return
+    shutil.copyfile(capture, actual)
+    raise Failure(f"{what} differs from {reference}: {compared.stderr.strip()} pixels (the capture "
+                  f"is {actual}, the differences in red in {diff}; scripts/refresh-references "
+                  f"rewrites references after an intended change)")
+
+
+def decode_qr(path):
+    """The text of the QR code in the picture at path, read by zbarimg (zbar-tools)."""
+    return subprocess.run(["zbarimg", "--quiet", "--raw", str(path)], capture_output=True,
+                          text=True, timeout=PATIENCE).stdout.strip()
+
+
 def differences(expected, actual):
     return sum(a != b for e, f in zip(expected, actual) for a, b in zip(e, f))
 
 
 def main():
     parser = argparse.ArgumentParser()
-    for name in ("wine-run", "emulator", "applet", "sender", "demo-client", "flight", "page0",
-                 "page1", "out"):
+    for name in ("wine-run", "emulator", "fixture", "references", "applet", "sender",
+                 "demo-client", "flight", "page0", "page1", "out"):
         parser.add_argument("--" + name, required=True)
     args = parser.parse_args()
     # The pages as the flight's one datagram shows them.
@@ -212,7 +251,9 @@ def main():
 
         capture = window_shows(page0, "window-page0.png")
         left, top = capture.lcd
-        print(f"page 0 in the window; LCD at {left},{top}")
+        matches_reference(rig.out / "window-page0.png", Path(args.references) / "window-page0.png",
+                          "the window with page 0")
+        print(f"page 0 in the window, as its reference picture; LCD at {left},{top}")
 
         def click(at, button=1):
             rig.x("xdotool", "mousemove", "--window", window, str(left + at[0]), str(top + at[1]),
@@ -292,6 +333,22 @@ def main():
         if code != 0:
             raise Failure(f"the emulator ended with {code} after its window was closed")
         print("window closed: the emulator ended with 0")
+
+        # The phone panel: the window alone, with an address the test knows.
+        rig.start("fixture", [args.wine_run, args.fixture, PHONE_ADDRESS, "120"])
+        phone = wait_for("the fixture's window", find_window)[0]
+        shot = rig.out / "window-phone.png"
+        def shows_address():
+            rig.x("import", "-window", phone, str(shot))
+            return decode_qr(shot) == PHONE_ADDRESS
+
+        wait_for("the phone address's QR code in the window", shows_address)
+        matches_reference(shot, Path(args.references) / "window-phone.png",
+                          "the window with a phone address")
+        rig.x("xdotool", "windowfocus", "--sync", phone)
+        rig.x("xdotool", "key", "alt+F4")
+        wait_for("the fixture's window to close", lambda: not find_window())
+        print("the phone panel as its reference picture; its QR code reads as the address")
 
         # --no-view: the same program without a window.
         rig.control_port = free_port()

@@ -5,10 +5,12 @@
 
 #include "tools/lcd-emulator/views/WindowView.h"
 
+#include <algorithm>
 #include <ctime>
 #include <vector>
 
 #include "lcdsvc/DeviceBitmapPng.h"
+#include "tools/lcd-emulator/web/QrCode.h"
 
 namespace {
 
@@ -19,8 +21,10 @@ constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBO
 constexpr UINT kChangedMessage = WM_APP + 1;
 constexpr UINT kStopMessage = WM_APP + 2;
 
-// The client area's layout, in client pixels.
+// The client area's layout, in client pixels; the phone panel, when there is one, is a column of
+// its own to the right of the rest.
 constexpr int kClientWidth = 720;
+constexpr int kPhoneWidth = 280;
 constexpr int kClientHeight = 600;
 constexpr int kLcdWidthOnScreen = kLcdWidth * WindowView::kScale;
 constexpr int kLcdHeightOnScreen = kLcdHeight * WindowView::kScale;
@@ -32,6 +36,11 @@ constexpr RECT kPlugButton = {124, 326, 224, 352};
 constexpr RECT kSaveButton = {236, 326, 336, 352};
 constexpr RECT kNote = {16, 358, 704, 378};
 constexpr int kAppletsTop = 388, kRowHeight = 24, kMaxRows = 6;
+constexpr RECT kPhonePanel = {kClientWidth, 48, kClientWidth + kPhoneWidth - 16, 584};
+constexpr int kPhoneInset = 16;
+// The most the QR code, quiet zone included, takes across; its modules are whole pixels.
+constexpr int kQrMaxSide = kPhonePanel.right - kPhonePanel.left - 2 * kPhoneInset;
+constexpr int kPhoneLineHeight = 19;
 
 // Colours of the panel and of the LCD: lit cells bright on a dark backlight.
 const COLORREF kBackground = RGB(0x15, 0x17, 0x1b);
@@ -91,9 +100,45 @@ void Text(HDC dc, const std::wstring& text, RECT r, COLORREF colour, UINT format
             format | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
 }
 
+// A 32-bit picture whose rows run top down, as an image's do; null when GDI has no room for it.
+HBITMAP TopDownBitmap(int width, int height, uint32_t*& pixels) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  const HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  pixels = static_cast<uint32_t*>(bits);
+  return bitmap;
+}
+
+// The address in lines no wider than width. It has no spaces to break at: it breaks before its
+// query (the pairing code), and a part too wide for one line is cut into lines of equal length,
+// so that the code reads in even halves rather than as a long line and a stray end.
+std::vector<std::wstring> AddressLines(HDC dc, const std::wstring& address, int width) {
+  std::vector<std::wstring> lines;
+  const size_t query = address.find(L'?');
+  for (std::wstring part :
+       {address.substr(0, query), query == std::wstring::npos ? L"" : address.substr(query)}) {
+    if (part.empty()) continue;
+    SIZE size{};
+    GetTextExtentPoint32W(dc, part.c_str(), static_cast<int>(part.size()), &size);
+    const size_t count = static_cast<size_t>(std::max<LONG>(1, (size.cx + width - 1) / width));
+    const size_t length = (part.size() + count - 1) / count;
+    for (size_t start = 0; start < part.size(); start += length) {
+      lines.push_back(part.substr(start, length));
+    }
+  }
+  return lines;
+}
+
 }  // namespace
 
-// The window thread's drawing objects: fonts, and the LCD's picture at screen size.
+// The window thread's drawing objects: fonts, the LCD's picture at screen size and the pairing
+// address's QR code.
 struct WindowView::Gdi {
   HFONT title = nullptr;
   HFONT body = nullptr;
@@ -101,8 +146,12 @@ struct WindowView::Gdi {
   HFONT big = nullptr;
   HBITMAP lcd = nullptr;
   uint32_t* lcdPixels = nullptr;
+  HBITMAP qr = nullptr;
+  int qrSide = 0;
+  std::wstring address;  // for a phone; empty: no phone panel
+  int width = kClientWidth;
 
-  Gdi() {
+  explicit Gdi(const std::string& pairingAddress) {
     const auto font = [](int height, int weight) {
       return CreateFontW(-height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                          OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
@@ -112,21 +161,17 @@ struct WindowView::Gdi {
     body = font(15, FW_NORMAL);
     bold = font(16, FW_BOLD);
     big = font(28, FW_NORMAL);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = kLcdWidthOnScreen;
-    info.bmiHeader.biHeight = -kLcdHeightOnScreen;  // top-down, as the picture's rows
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    lcd = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    lcdPixels = static_cast<uint32_t*>(bits);
+    lcd = TopDownBitmap(kLcdWidthOnScreen, kLcdHeightOnScreen, lcdPixels);
+    if (pairingAddress.empty()) return;
+    address = Widen(pairingAddress);
+    width = kClientWidth + kPhoneWidth;
+    QrCode code;
+    if (code.Encode(pairingAddress)) MakeQr(code);
   }
   ~Gdi() {
     for (HGDIOBJ object :
          {static_cast<HGDIOBJ>(title), static_cast<HGDIOBJ>(body), static_cast<HGDIOBJ>(bold),
-          static_cast<HGDIOBJ>(big), static_cast<HGDIOBJ>(lcd)}) {
+          static_cast<HGDIOBJ>(big), static_cast<HGDIOBJ>(lcd), static_cast<HGDIOBJ>(qr)}) {
       if (object) DeleteObject(object);
     }
   }
@@ -138,15 +183,34 @@ struct WindowView::Gdi {
              const std::wstring& note) const;
 
  private:
+  // The QR code black on white, quiet zone included, each module the same whole number of pixels.
+  void MakeQr(const QrCode& code);
   void PaintLcd(HDC dc, const DeviceBitmap& image, bool plugged) const;
   void PaintApplets(HDC dc, const EmulatorState& state) const;
+  void PaintPhone(HDC dc) const;
 };
+
+void WindowView::Gdi::MakeQr(const QrCode& code) {
+  const int modules = code.Size() + 2 * QrCode::kQuietZone;
+  const int scale = kQrMaxSide / modules;
+  if (scale < 1) return;
+  qrSide = modules * scale;
+  uint32_t* pixels = nullptr;
+  qr = TopDownBitmap(qrSide, qrSide, pixels);
+  if (!qr) return;
+  for (int y = 0; y < qrSide; ++y) {
+    for (int x = 0; x < qrSide; ++x) {
+      const bool dark = code.Dark(x / scale - QrCode::kQuietZone, y / scale - QrCode::kQuietZone);
+      pixels[y * qrSide + x] = dark ? 0x000000 : 0xffffff;
+    }
+  }
+}
 
 void WindowView::Gdi::Paint(HDC dc, const EmulatorState& state, const DeviceBitmap& image,
                             const WindowInfo& info, const std::wstring& note) const {
   const HGDIOBJ oldFont = SelectObject(dc, title);
   SetBkMode(dc, TRANSPARENT);
-  Fill(dc, RECT{0, 0, kClientWidth, kClientHeight}, kBackground);
+  Fill(dc, RECT{0, 0, width, kClientHeight}, kBackground);
   Text(dc, kTitle, RECT{16, 10, 400, 40}, kText, DT_LEFT);
   SelectObject(dc, body);
   Text(dc,
@@ -173,11 +237,41 @@ void WindowView::Gdi::Paint(HDC dc, const EmulatorState& state, const DeviceBitm
   }
   Text(dc, state.plugged ? L"Unplug" : L"Plug in", kPlugButton, kText, DT_CENTER);
   Text(dc, L"Save PNG", kSaveButton, kText, DT_CENTER);
-  Text(dc, L"Keys 1\u20134 hold soft buttons 0\u20133 down while pressed.",
-       RECT{348, 326, 704, 352}, kMuted, DT_RIGHT);
+  Text(dc, L"Keys 1\u20134 hold soft buttons 0\u20133 down.", RECT{348, 326, 704, 352}, kMuted,
+       DT_RIGHT);
   Text(dc, note, kNote, kMuted, DT_LEFT);
   PaintApplets(dc, state);
+  if (!address.empty()) PaintPhone(dc);
   SelectObject(dc, oldFont);
+}
+
+void WindowView::Gdi::PaintPhone(HDC dc) const {
+  Rounded(dc, kPhonePanel, 22, kPanelColour, RGB(0x1a, 0x1c, 0x21));
+  const int left = kPhonePanel.left + kPhoneInset, right = kPhonePanel.right - kPhoneInset;
+  SelectObject(dc, bold);
+  Text(dc, L"On a phone or tablet", RECT{left, kPhonePanel.top + 12, right, kPhonePanel.top + 36},
+       kText, DT_LEFT);
+  int top = kPhonePanel.top + 44;
+  if (qr) {
+    const HDC source = CreateCompatibleDC(dc);
+    const HGDIOBJ old = SelectObject(source, qr);
+    BitBlt(dc, left + (right - left - qrSide) / 2, top, qrSide, qrSide, source, 0, 0, SRCCOPY);
+    SelectObject(source, old);
+    DeleteDC(source);
+    top += qrSide + 12;
+  }
+  SelectObject(dc, body);
+  for (const std::wstring& line : AddressLines(dc, address, right - left)) {
+    Text(dc, line, RECT{left, top, right, top + kPhoneLineHeight}, kAccent, DT_LEFT);
+    top += kPhoneLineHeight;
+  }
+  const std::wstring how =
+      L"Scan the code with the phone's camera, or open the address in its browser. The phone "
+      L"must be on the same network as this computer.";
+  RECT r{left, top + 10, right, kPhonePanel.bottom - 12};
+  SetTextColor(dc, kMuted);
+  DrawTextW(dc, how.c_str(), static_cast<int>(how.size()), &r,
+            DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
 }
 
 void WindowView::Gdi::PaintLcd(HDC dc, const DeviceBitmap& image, bool plugged) const {
@@ -305,8 +399,8 @@ void WindowView::Run(std::promise<std::string>& started) {
                       std::to_string(GetLastError()) + ")");
     return;
   }
-  gdi_ = std::make_unique<Gdi>();
-  RECT frame{0, 0, kClientWidth, kClientHeight};
+  gdi_ = std::make_unique<Gdi>(info_.pairingAddress);
+  RECT frame{0, 0, gdi_->width, kClientHeight};
   AdjustWindowRectEx(&frame, kStyle, FALSE, 0);
   HWND window = CreateWindowExW(0, kClassName, kTitle, kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                                 frame.right - frame.left, frame.bottom - frame.top, nullptr,
@@ -358,10 +452,10 @@ intptr_t WindowView::HandleMessage(HWND window, unsigned message, uintptr_t wPar
       const HDC dc = BeginPaint(window, &paint);
       // Drawn off screen first, so that a repaint never flickers.
       const HDC memory = CreateCompatibleDC(dc);
-      const HBITMAP canvas = CreateCompatibleBitmap(dc, kClientWidth, kClientHeight);
+      const HBITMAP canvas = CreateCompatibleBitmap(dc, gdi_->width, kClientHeight);
       const HGDIOBJ old = SelectObject(memory, canvas);
       gdi_->Paint(memory, core_.State(), core_.ShownImage(), info_, note_);
-      BitBlt(dc, 0, 0, kClientWidth, kClientHeight, memory, 0, 0, SRCCOPY);
+      BitBlt(dc, 0, 0, gdi_->width, kClientHeight, memory, 0, 0, SRCCOPY);
       SelectObject(memory, old);
       DeleteObject(canvas);
       DeleteDC(memory);

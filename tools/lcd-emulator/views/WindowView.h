@@ -1,5 +1,6 @@
 // The emulator's own desktop window on Windows: the LCD scaled up, its soft buttons, the plug, a
-// PNG of the picture and the connected applets.
+// PNG of the picture, the connected applets and, with the web view on the network, the address
+// for a phone with its QR code.
 #pragma once
 
 #include <array>
@@ -20,6 +21,9 @@ struct WindowInfo {
   uint16_t servicePort = 0;
   uint16_t controlPort = 0;
   std::string saveDirectory = ".";
+  // The address a phone opens, pairing code included; when set, a panel beside the LCD shows it
+  // and its QR code, and the window is wider by that panel.
+  std::string pairingAddress;
 };
 
 // A view of the core that runs on a thread of its own, with the window's message loop, from

@@ -3,12 +3,6 @@
 
 #include <qrcodegen.hpp>
 
-namespace {
-
-constexpr int kQuietZone = 4;
-
-}  // namespace
-
 bool QrCode::Encode(const std::string& text) {
   try {
     // Level M at least: a phone scans it off a screen; the version grows with the text.

@@ -6,6 +6,9 @@
 
 class QrCode {
  public:
+  // The light margin a reader needs around the modules, in modules.
+  static constexpr int kQuietZone = 4;
+
   // False when the text does not fit in a QR code (the previous code is kept then).
   bool Encode(const std::string& text);
 
@@ -15,10 +18,10 @@ class QrCode {
   // Two module rows to a line in half blocks, with the quiet zone of four modules around, dark on
   // light whatever the terminal's colours (each line sets and resets them).
   std::vector<std::string> TerminalLines() const;
-
- private:
+  // Whether the module at x, y is dark; false outside the code, in its quiet zone.
   bool Dark(int x, int y) const;
 
+ private:
   int size_ = 0;
   std::string modules_;
 };
