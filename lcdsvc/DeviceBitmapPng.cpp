@@ -11,7 +11,9 @@ void PutBigEndian(std::vector<uint8_t>& out, uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
 }
 
-void PutChunk(std::vector<uint8_t>& out, const char type[4], const std::vector<uint8_t>& data) {
+}  // namespace
+
+void PutPngChunk(std::vector<uint8_t>& out, const char type[4], const std::vector<uint8_t>& data) {
   PutBigEndian(out, static_cast<uint32_t>(data.size()));
   const size_t start = out.size();
   out.insert(out.end(), type, type + 4);
@@ -20,16 +22,17 @@ void PutChunk(std::vector<uint8_t>& out, const char type[4], const std::vector<u
   PutBigEndian(out, static_cast<uint32_t>(crc));
 }
 
-std::vector<uint8_t> Deflated(const std::vector<uint8_t>& raw) {
+std::vector<uint8_t> DeflatedPngData(const std::vector<uint8_t>& raw, int level) {
   uLongf size = compressBound(static_cast<uLong>(raw.size()));
   std::vector<uint8_t> z(size);
-  // Cannot fail: the buffer has compressBound's size and the level is valid.
-  compress2(z.data(), &size, raw.data(), static_cast<uLong>(raw.size()), Z_DEFAULT_COMPRESSION);
+  // Fails only for a level out of range, which then falls back to the default.
+  if (compress2(z.data(), &size, raw.data(), static_cast<uLong>(raw.size()), level) != Z_OK) {
+    size = compressBound(static_cast<uLong>(raw.size()));
+    compress2(z.data(), &size, raw.data(), static_cast<uLong>(raw.size()), Z_DEFAULT_COMPRESSION);
+  }
   z.resize(size);
   return z;
 }
-
-}  // namespace
 
 std::vector<uint8_t> EncodeGreyPng(const std::vector<uint8_t>& grey, uint32_t width,
                                    uint32_t height) {
@@ -44,9 +47,9 @@ std::vector<uint8_t> EncodeGreyPng(const std::vector<uint8_t>& grey, uint32_t wi
   PutBigEndian(header, height);
   header.insert(header.end(), {8, 0, 0, 0, 0});  // 8-bit greyscale, no interlace
   std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  PutChunk(png, "IHDR", header);
-  PutChunk(png, "IDAT", Deflated(raw));
-  PutChunk(png, "IEND", {});
+  PutPngChunk(png, "IHDR", header);
+  PutPngChunk(png, "IDAT", DeflatedPngData(raw));
+  PutPngChunk(png, "IEND", {});
   return png;
 }
 

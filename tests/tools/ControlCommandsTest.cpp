@@ -18,7 +18,8 @@ class ControlCommandsTest : public testing::Test {
   }
   EmulatorCore core;
   bool quit = false;
-  ControlCommands commands{core, nullptr, [this] { quit = true; }};
+  ReelRecorder reels{core};
+  ControlCommands commands{core, nullptr, reels, [this] { quit = true; }};
   int32_t applet = -1;
   int32_t device = -1;
 };

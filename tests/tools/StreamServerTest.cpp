@@ -42,7 +42,8 @@ struct Listeners {
     thread.join();
   }
   EmulatorCore core;
-  ControlCommands commands{core, nullptr, [] {}};
+  ReelRecorder reels{core};
+  ControlCommands commands{core, nullptr, reels, [] {}};
   EventLoop loop;
   StreamServer service;
   StreamServer control;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Drives the real emulator in a tmux pane: its view shows the demo client's picture, key 2
-# presses soft button 1 for the applet, a too narrow pane is told so, q quits and gives the
+# presses soft button 1 for the applet, an applet that stops sending makes the view say the
+# picture is stale until the next one, a too narrow pane is told so, q quits and gives the
 # terminal back.
 set -euo pipefail
 export LC_ALL=C.UTF-8
@@ -60,6 +61,19 @@ sed -n 13p "$work/pane" | grep -q '⠤⠤⠼$' || fail "bottom right corner"
 while IFS= read -r line; do
   [ "${#line}" -le 80 ] || fail "a line wider than 80 columns: $line"
 done < "$work/pane"
+
+# A paused applet sends nothing: after 2 s the rule above the LCD says so, the picture stays as
+# it was, and the next picture clears the note.
+kill -STOP "$demo_pid"
+sleep 0.2
+capture
+sed -n 3,13p "$work/pane" > "$work/picture"
+within "capture; sed -n 2p '$work/pane' | grep -q '^── no new picture for 2 s ──'" ||
+  fail "a paused applet's picture was not called stale"
+sed -n 3,13p "$work/pane" | cmp -s - "$work/picture" || fail "the stale note changed the picture"
+kill -CONT "$demo_pid"
+within "capture; sed -n 2p '$work/pane' | grep -q '^─*$'" ||
+  fail "the next picture did not clear the stale note"
 
 # A terminal too narrow for the frame is told so, and gets the frame back once wide enough.
 tmux -L "$server" resize-window -t view -x 60

@@ -10,6 +10,7 @@
 #include "tools/lcd-emulator/core/EmulatorOptions.h"
 #include "tools/lcd-emulator/platform/EventLoop.h"
 #include "tools/lcd-emulator/service/ServiceSession.h"
+#include "tools/lcd-emulator/snapshots/ReelRecorder.h"
 #include "tools/lcd-emulator/snapshots/SnapshotWriter.h"
 #include "tools/lcd-emulator/platform/StreamServer.h"
 #ifdef _WIN32
@@ -17,6 +18,7 @@
 #else
 #include "tools/lcd-emulator/views/TerminalView.h"
 #include "tools/lcd-emulator/web/WebPairing.h"
+#include "tools/lcd-emulator/web/WebReels.h"
 #include "tools/lcd-emulator/web/WebView.h"
 #endif
 
@@ -51,9 +53,10 @@ std::unique_ptr<WindowView> OpenWindow(EmulatorCore& core, WindowInfo info) {
 // leaves the web view out (frame.note says so); false when a port or the network was asked for
 // and cannot be had.
 bool OpenWebView(EmulatorCore& core, const EmulatorOptions& options, WebPairing& pairing,
-                 std::unique_ptr<WebView>& web, TerminalFrameInfo& frame) {
+                 WebReels& reels, std::unique_ptr<WebView>& web, TerminalFrameInfo& frame) {
   std::string error;
   web = std::make_unique<WebView>(core);
+  web->ServeReels(&reels);
   if (!web->Listen(options.webPort < 0 ? kDefaultWebPort : options.webPort, options.webLan,
                    error)) {
     web.reset();
@@ -118,7 +121,10 @@ int main(int argc, char** argv) {
     snapshots = std::make_unique<SnapshotWriter>(core, options.snapshotDir, options.everyFrame);
     core.AddObserver(snapshots.get());
   }
-  ControlCommands commands(core, snapshots.get(), [&loop] { loop.Stop(); });
+  ReelRecorder reels(core, options.recordLimitKib ? uint64_t(options.recordLimitKib) << 10
+                                                  : ReelRecorder::kDefaultFileLimit);
+  core.AddObserver(&reels);
+  ControlCommands commands(core, snapshots.get(), reels, [&loop] { loop.Stop(); });
   StreamServer service(
       loop,
       [&core](std::function<void()> drop) {
@@ -141,16 +147,28 @@ int main(int argc, char** argv) {
               static_cast<unsigned>(service.Port()), static_cast<unsigned>(control.Port()));
 #ifndef _WIN32
   WebPairing pairing;  // outlives the web view, which serves its code
+  WebReels webReels(reels);
   std::unique_ptr<WebView> web;
   TerminalFrameInfo frame;
   frame.servicePort = service.Port();
   frame.controlPort = control.Port();
-  if (options.web && !OpenWebView(core, options, pairing, web, frame)) return 1;
+  if (options.web && !OpenWebView(core, options, pairing, webReels, web, frame)) return 1;
 #endif
+  if (!options.recordFile.empty()) {
+    if (!commands.StartReel(options.recordFile, error)) {
+      std::fprintf(stderr, "lcd-emulator: no reel: %s\n", error.c_str());
+      return 1;
+    }
+    std::printf("lcd-emulator: recording to %s\n", options.recordFile.c_str());
+  }
   std::fflush(stdout);
 
+  // Each ends the emulator as quit does, so that a reel being written is finished.
   std::signal(SIGINT, RequestStop);
   std::signal(SIGTERM, RequestStop);
+#ifdef SIGHUP
+  std::signal(SIGHUP, RequestStop);
+#endif
   const auto started = std::chrono::steady_clock::now();
 #ifdef _WIN32
   // Closing the window ends the emulator as quit does.
@@ -161,6 +179,8 @@ int main(int argc, char** argv) {
 #endif
   loop.AddTick([&](std::chrono::steady_clock::time_point now) {
     core.ReleaseDueTaps(now);
+    core.CheckStaleness(now);
+    reels.Tick(now);
     const bool expired = options.lifetimeSeconds > 0 &&
                          now - started >= std::chrono::seconds(options.lifetimeSeconds);
     if (stopRequested || expired || closed()) loop.Stop();
@@ -168,9 +188,9 @@ int main(int argc, char** argv) {
 #ifdef _WIN32
   if (options.view) {
     // This build has no web view, so no address for a phone.
-    window = OpenWindow(
-        core, WindowInfo{service.Port(), control.Port(),
-                         options.snapshotDir.empty() ? "." : options.snapshotDir, std::string()});
+    window = OpenWindow(core, WindowInfo{service.Port(), control.Port(),
+                                         options.snapshotDir.empty() ? "." : options.snapshotDir,
+                                         std::string(), &reels});
   }
 #else
   std::unique_ptr<TerminalView> view;
@@ -192,6 +212,11 @@ int main(int argc, char** argv) {
   if (view) core.RemoveObserver(view.get());
   view.reset();
 #endif
+  for (const ReelResult& reel : reels.StopAll()) {
+    if (!reel.content.empty()) continue;  // a page's, which it did not fetch
+    std::printf("lcd-emulator: reel %s: %u frames, %llu bytes\n", reel.where.c_str(),
+                static_cast<unsigned>(reel.frames), static_cast<unsigned long long>(reel.bytes));
+  }
   std::printf("lcd-emulator: stopped\n");
   return 0;
 }

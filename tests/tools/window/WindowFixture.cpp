@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "tools/lcd-emulator/core/EmulatorCore.h"
+#include "tools/lcd-emulator/snapshots/ReelRecorder.h"
 #include "tools/lcd-emulator/views/WindowView.h"
 
 int main(int argc, char** argv) {
@@ -16,8 +17,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   EmulatorCore core;
+  ReelRecorder reels(core);  // for the Record button, which the emulator's window has
   // The emulator's default ports, as the window shows them.
-  WindowView window(core, WindowInfo{6061, 6062, ".", argv[1]});
+  WindowView window(core, WindowInfo{6061, 6062, ".", argv[1], &reels});
   core.AddObserver(&window);
   std::string error;
   if (!window.Start(error)) {

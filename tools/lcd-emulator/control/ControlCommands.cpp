@@ -12,7 +12,8 @@ namespace {
 const char* const kHelp =
     "state | applets | image | press B | release B | tap B | unplug | plug | cycle\n"
     "fail COUNT STATUS [connect|enumerate|open|close|read|update|foreground] | drop APPLET\n"
-    "stall | resume | snapshot | quit | help    (B is a soft button, 0 to 3)\n";
+    "stall | resume | snapshot | record start FILE | record stop | quit | help\n"
+    "(B is a soft button, 0 to 3)\n";
 
 std::vector<std::string> Words(const std::string& line) {
   std::istringstream in(line);
@@ -79,9 +80,9 @@ std::string ImageLines(const DeviceBitmap& image) {
 
 }  // namespace
 
-ControlCommands::ControlCommands(EmulatorCore& core, SnapshotWriter* snapshots,
+ControlCommands::ControlCommands(EmulatorCore& core, SnapshotWriter* snapshots, ReelRecorder& reels,
                                  std::function<void()> quit)
-    : core_(core), snapshots_(snapshots), quit_(std::move(quit)) {}
+    : core_(core), snapshots_(snapshots), reels_(reels), quit_(std::move(quit)) {}
 
 std::string ControlCommands::Execute(const std::string& line) {
   // One row a command: its word, how many words follow it (-1: its handler checks them), and
@@ -100,6 +101,7 @@ std::string ControlCommands::Execute(const std::string& line) {
       {"resume", 0, &ControlCommands::Stall},      {"cycle", 0, &ControlCommands::Cycle},
       {"fail", -1, &ControlCommands::Fail},        {"drop", -1, &ControlCommands::Drop},
       {"snapshot", 0, &ControlCommands::Snapshot}, {"quit", 0, &ControlCommands::Quit},
+      {"record", -1, &ControlCommands::Record},
   };
   const std::vector<std::string> w = Words(line);
   if (w.empty()) return "error empty command\n";
@@ -188,6 +190,34 @@ std::string ControlCommands::Snapshot(const std::vector<std::string>&) {
   if (!snapshots_) return "error no snapshot directory (start with --snapshot-dir)\n";
   const std::string path = snapshots_->WriteCurrent();
   return path.empty() ? "error cannot write the snapshot\n" : "path " + path + "\nok\n";
+}
+
+bool ControlCommands::StartReel(const std::string& path, std::string& error) {
+  if (reel_ && reels_.IsRecording(reel_)) {
+    error = "already recording to " + reelPath_ + " (record stop ends it)";
+    return false;
+  }
+  // One that stopped by itself at its bound or a failed write has said so; it is let go.
+  if (reel_) reels_.Stop(reel_);
+  reel_ = reels_.StartFile(path, error);
+  reelPath_ = path;
+  return reel_ != 0;
+}
+
+std::string ControlCommands::Record(const std::vector<std::string>& w) {
+  if (w.size() == 3 && w[1] == "start") {
+    std::string error;
+    return StartReel(w[2], error) ? "path " + w[2] + "\nok\n" : "error " + error + "\n";
+  }
+  if (w.size() != 2 || w[1] != "stop") return "error usage: record start FILE | record stop\n";
+  const std::optional<ReelResult> result = reel_ ? reels_.Stop(reel_) : std::nullopt;
+  reel_ = 0;
+  if (!result) return "error no reel is being recorded (record start FILE starts one)\n";
+  std::ostringstream out;
+  out << "path " << reelPath_ << "\nframes " << result->frames << "\nbytes " << result->bytes
+      << "\n";
+  if (!result->message.empty()) out << "note " << result->message << "\n";
+  return out.str() + "ok\n";
 }
 
 std::string ControlCommands::Quit(const std::vector<std::string>&) {

@@ -6,16 +6,21 @@
 #include <vector>
 
 #include "tools/lcd-emulator/core/EmulatorCore.h"
+#include "tools/lcd-emulator/snapshots/ReelRecorder.h"
 #include "tools/lcd-emulator/snapshots/SnapshotWriter.h"
 
 // Every answer is zero or more lines of data, then "ok" or "error <why>" (docs/emulator.md).
 class ControlCommands {
  public:
   // snapshots may be null (no snapshot directory); quit ends the emulator.
-  ControlCommands(EmulatorCore& core, SnapshotWriter* snapshots, std::function<void()> quit);
+  ControlCommands(EmulatorCore& core, SnapshotWriter* snapshots, ReelRecorder& reels,
+                  std::function<void()> quit);
 
   // One command line, without its line end; the whole answer, each line ending in "\n".
   std::string Execute(const std::string& line);
+  // Starts the reel that record stop ends (as record start, for a path with any characters);
+  // false with why in error.
+  bool StartReel(const std::string& path, std::string& error);
 
  private:
   // The commands of Execute's table; each gets every word of the line.
@@ -30,9 +35,13 @@ class ControlCommands {
   std::string Fail(const std::vector<std::string>& words);
   std::string Drop(const std::vector<std::string>& words);
   std::string Snapshot(const std::vector<std::string>& words);
+  std::string Record(const std::vector<std::string>& words);
   std::string Quit(const std::vector<std::string>& words);
 
   EmulatorCore& core_;
   SnapshotWriter* snapshots_;
+  ReelRecorder& reels_;
+  ReelRecorder::Id reel_ = 0;  // the reel of record start, or of --record
+  std::string reelPath_;
   std::function<void()> quit_;
 };

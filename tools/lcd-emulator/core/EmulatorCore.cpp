@@ -125,6 +125,7 @@ uint32_t EmulatorCore::UpdateBitmap(int32_t applet, int32_t device, const Device
     if (status != kLcdSuccess) return status;
     if (bitmap.format != kDeviceBitmapFormat) return kLcdInvalidParameter;
     a.image = bitmap;
+    a.imageAt = Clock::now();
     a.priority = priority;
     a.hasImage = priority != 0;
     return kLcdSuccess;
@@ -263,12 +264,28 @@ bool EmulatorCore::DropApplet(int32_t applet) {
   return true;
 }
 
+int EmulatorCore::StaleSeconds(Clock::time_point now) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return StaleSecondsLocked(now);
+}
+
+void EmulatorCore::CheckStaleness(Clock::time_point now) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const int stale = StaleSecondsLocked(now);
+    if (stale == reportedStaleSeconds_) return;
+    reportedStaleSeconds_ = stale;
+  }
+  Notify(EmulatorChange::kState);
+}
+
 EmulatorState EmulatorCore::State() const {
   std::lock_guard<std::mutex> lock(mutex_);
   EmulatorState state;
   state.plugged = plugged_;
   state.buttons = buttons_;
   state.shown = ShownLocked();
+  state.staleSeconds = StaleSecondsLocked(Clock::now());
   for (const auto& [id, a] : applets_) {
     AppletState s;
     s.id = id;
@@ -320,6 +337,14 @@ int32_t EmulatorCore::ShownLocked() const {
     }
   }
   return best;
+}
+
+int EmulatorCore::StaleSecondsLocked(Clock::time_point now) const {
+  const int32_t shown = ShownLocked();
+  if (shown < 0 || !plugged_) return 0;
+  const auto age = now - applets_.at(shown).imageAt;
+  if (age <= kStaleAfter) return 0;
+  return static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(age).count());
 }
 
 uint32_t EmulatorCore::CheckDevice(int32_t applet, int32_t device) const {

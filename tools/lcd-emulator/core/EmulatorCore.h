@@ -53,6 +53,7 @@ struct EmulatorState {
   bool plugged = true;
   uint32_t buttons = 0;              // SoftButtonMask bits held down
   int32_t shown = -1;                // the applet on display, -1 for none
+  int staleSeconds = 0;              // EmulatorCore::StaleSeconds when the state was read
   std::vector<AppletState> applets;  // in connect order
 };
 
@@ -69,6 +70,8 @@ class EmulatorCore {
   static constexpr auto kTapHold = std::chrono::milliseconds(200);
   // A tapped button stays down until the applet on display has read it, or this long at most.
   static constexpr auto kTapLongestHold = std::chrono::milliseconds(2000);
+  // The picture on display is called stale once its applet has sent none for longer than this.
+  static constexpr auto kStaleAfter = std::chrono::seconds(2);
 
   // Observers are added and removed while no other thread drives the core.
   void AddObserver(EmulatorObserver* observer);
@@ -106,6 +109,12 @@ class EmulatorCore {
   // Ends an applet's connection; false when there is no such applet.
   bool DropApplet(int32_t applet);
 
+  // Whole seconds since the applet on display last sent a picture (changed or not) once that is
+  // more than kStaleAfter ago; else 0, and 0 with nothing on display or the device unplugged.
+  int StaleSeconds(Clock::time_point now) const;
+  // Reports a kState change whenever StaleSeconds changes; call it regularly.
+  void CheckStaleness(Clock::time_point now);
+
   EmulatorState State() const;
   // What the LCD shows: the image of the applet on display, else all dark.
   DeviceBitmap ShownImage() const;
@@ -122,6 +131,7 @@ class EmulatorCore {
     bool hasImage = false;
     uint64_t foregroundOrder = 0;  // 0: no request
     DeviceBitmap image{};
+    Clock::time_point imageAt{};  // when it last sent an image
     AppletCounters counters;
   };
   struct Fault {
@@ -140,6 +150,7 @@ class EmulatorCore {
   // Each runs with the lock held.
   bool TakeFault(ServiceCall call, uint32_t& status);
   int32_t ShownLocked() const;
+  int StaleSecondsLocked(Clock::time_point now) const;
   // kLcdSuccess for a device of this applet that is attached, else the status to answer.
   uint32_t CheckDevice(int32_t applet, int32_t device) const;
   int OpenDeviceCount(int32_t applet) const;
@@ -163,4 +174,5 @@ class EmulatorCore {
   bool plugged_ = true;
   bool stalled_ = false;
   uint32_t buttons_ = 0;
+  int reportedStaleSeconds_ = 0;
 };

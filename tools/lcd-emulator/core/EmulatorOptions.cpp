@@ -16,10 +16,16 @@ const char* const kEmulatorUsage =
     "                     when missing) instead of a new one at every start\n"
     "  --snapshot-dir DIR where PNG snapshots go (key s, control command snapshot)\n"
     "  --every-frame      also write every new picture the LCD shows (needs --snapshot-dir)\n"
+    "  --record FILE      record what the LCD shows, from start to exit, as an animated PNG (a\n"
+    "                     new file: never over an existing one)\n"
+    "  --record-limit KIB a reel file stops, kept and valid, at this size (default 65536 KiB)\n"
     "  --lifetime S       exit after S seconds (a safety net for scripts and tests)\n"
     "  --help             this text\n";
 
 namespace {
+
+// 1 GiB: the reel file's offsets stay within what every build's file calls take.
+constexpr int kMaxRecordLimitKib = 1 << 20;
 
 bool ParseInt(const std::string& text, int low, int high, int& value) {
   if (text.empty() || text.size() > 9) return false;
@@ -57,6 +63,19 @@ bool ParseEmulatorOptions(const std::vector<std::string>& args, EmulatorOptions&
       options.everyFrame = true;
     } else if (a == "--help") {
       options.help = true;
+    } else if (a == "--record") {
+      if (!hasValue || args[i + 1].empty()) {
+        error = "--record needs a file";
+        return false;
+      }
+      options.recordFile = args[++i];
+    } else if (a == "--record-limit") {
+      if (!hasValue || !ParseInt(args[++i], 1, kMaxRecordLimitKib, number)) {
+        error =
+            "--record-limit needs a size in KiB from 1 to " + std::to_string(kMaxRecordLimitKib);
+        return false;
+      }
+      options.recordLimitKib = number;
     } else if (a == "--port" || a == "--control-port" || a == "--web-port" || a == "--lifetime") {
       const int high = a == "--lifetime" ? 86400 * 365 : 65535;
       if (!hasValue || !ParseInt(args[++i], 0, high, number)) {

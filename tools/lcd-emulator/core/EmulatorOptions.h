@@ -18,6 +18,8 @@ struct EmulatorOptions {
   std::string pairingCodeFile;  // keeps the pairing code from one start to the next
   std::string snapshotDir;
   bool everyFrame = false;
+  std::string recordFile;   // a reel recorded from start to exit
+  int recordLimitKib = 0;   // 0: the recorder's default bound of each reel file
   int lifetimeSeconds = 0;  // 0: until told to stop
   bool help = false;
 };

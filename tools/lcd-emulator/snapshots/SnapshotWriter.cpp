@@ -1,7 +1,6 @@
 // Numbering and writing the LCD's pictures, and the every-frame writer's thread.
 #include "tools/lcd-emulator/snapshots/SnapshotWriter.h"
 
-#include <fcntl.h>
 #ifdef _WIN32
 #include <io.h>
 #else
@@ -14,15 +13,9 @@
 #include <filesystem>
 
 #include "lcdsvc/DeviceBitmapPng.h"
+#include "tools/lcd-emulator/snapshots/NewFile.h"
 
 namespace {
-
-#ifndef O_NOFOLLOW
-constexpr int O_NOFOLLOW = 0;  // Windows has no symbolic links that open follows unasked
-#endif
-#ifndef O_BINARY
-constexpr int O_BINARY = 0;
-#endif
 
 // Tries this many numbers past one taken by someone else before it gives up.
 constexpr int kNumberTries = 100;
@@ -53,15 +46,10 @@ uint32_t HighestNumber(const std::string& directory) {
 
 // Creates path, which must not exist yet, with the bytes; false with errno set when it cannot.
 bool WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_BINARY, 0644);
+  const int fd = CreateNewFile(path);
   if (fd < 0) return false;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const auto n = write(fd, bytes.data() + done, static_cast<unsigned>(bytes.size() - done));
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  return close(fd) == 0 && done == bytes.size();
+  const bool written = WriteWhole(fd, bytes.data(), bytes.size());
+  return close(fd) == 0 && written;
 }
 
 }  // namespace

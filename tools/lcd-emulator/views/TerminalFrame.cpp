@@ -39,9 +39,17 @@ std::string BrailleRow(const DeviceBitmap& image, int cellRow) {
   return line;
 }
 
-std::string Rule() {
+// A rule across the view, with a label near its left end when there is one.
+std::string Rule(const std::string& label = std::string()) {
   std::string line;
-  for (int i = 0; i < kTerminalColumns; ++i) AppendUtf8(line, 0x2500);
+  int columns = 0;
+  if (!label.empty()) {
+    AppendUtf8(line, 0x2500);
+    AppendUtf8(line, 0x2500);
+    line += " " + label + " ";
+    columns = 2 + static_cast<int>(label.size()) + 2;
+  }
+  for (int i = columns; i < kTerminalColumns; ++i) AppendUtf8(line, 0x2500);
   return line;
 }
 
@@ -104,7 +112,8 @@ std::vector<std::string> RenderTerminalFrame(const EmulatorState& state, const D
   std::vector<std::string> lines;
   lines.push_back(Format("LCD service emulator   service 127.0.0.1:%u   control 127.0.0.1:%u",
                          info.servicePort, info.controlPort));
-  lines.push_back(Rule());
+  // Right above the LCD, so that a frozen picture is not taken for a live one.
+  lines.push_back(state.staleSeconds > 0 ? Rule(StaleNote(state.staleSeconds)) : Rule());
   for (int row = 0; row < kBrailleRows; ++row) lines.push_back(BrailleRow(image, row));
   lines.push_back(Rule());
 
@@ -142,6 +151,8 @@ std::vector<std::string> RenderTerminalFrame(const EmulatorState& state, const D
   if (info.showPairingQr) lines.insert(lines.end(), info.pairingQr.begin(), info.pairingQr.end());
   return lines;
 }
+
+std::string StaleNote(int seconds) { return Format("no new picture for %d s", seconds); }
 
 std::vector<std::string> RenderTerminalTooSmall(int columns, int rows) {
   std::vector<std::string> lines = {

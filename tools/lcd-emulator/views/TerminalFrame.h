@@ -32,6 +32,9 @@ constexpr int kTerminalRows = 2 + kBrailleRows + 2 + kShownApplets + 4;
 std::vector<std::string> RenderTerminalFrame(const EmulatorState& state, const DeviceBitmap& image,
                                              const TerminalFrameInfo& info);
 
+// What every view says while the picture is stale (EmulatorState::staleSeconds).
+std::string StaleNote(int seconds);
+
 // In place of the frame in a terminal smaller than kTerminalColumns x kTerminalRows, where it
 // would wrap into garble: what is wrong, in lines that fit the terminal.
 std::vector<std::string> RenderTerminalTooSmall(int columns, int rows);

@@ -11,6 +11,7 @@
 
 #include "lcdsvc/DeviceBitmapPng.h"
 #include "tools/lcd-emulator/web/QrCode.h"
+#include "tools/lcd-emulator/views/TerminalFrame.h"
 
 namespace {
 
@@ -34,6 +35,9 @@ constexpr int kSoftTop = 260, kSoftWidth = 120, kSoftHeight = 34;
 constexpr RECT kBadge = {16, 326, 112, 352};
 constexpr RECT kPlugButton = {124, 326, 224, 352};
 constexpr RECT kSaveButton = {236, 326, 336, 352};
+constexpr RECT kRecordButton = {348, 326, 448, 352};
+// Above the LCD, in the panel: the stale picture's note.
+constexpr RECT kStaleNote = {40, 49, 680, 66};
 constexpr RECT kNote = {16, 358, 704, 378};
 constexpr int kAppletsTop = 388, kRowHeight = 24, kMaxRows = 6;
 constexpr RECT kPhonePanel = {kClientWidth, 48, kClientWidth + kPhoneWidth - 16, 584};
@@ -49,6 +53,8 @@ const COLORREF kText = RGB(0xd8, 0xdc, 0xe3);
 const COLORREF kMuted = RGB(0x8a, 0x91, 0x9c);
 const COLORREF kAccent = RGB(0x8f, 0xd0, 0xff);
 const COLORREF kRule = RGB(0x2c, 0x30, 0x38);
+const COLORREF kWarning = RGB(0xf0, 0xc0, 0x60);
+const COLORREF kRecording = RGB(0x8a, 0x2a, 0x24);
 constexpr uint32_t kLitCell = 0xbee4ff, kDarkCell = 0x10285a;
 constexpr uint32_t kUnpluggedLit = 0x46525e, kUnpluggedDark = 0x080f1e;
 
@@ -59,6 +65,16 @@ RECT SoftButtonRect(int button) {
 
 bool Inside(const RECT& r, int x, int y) {
   return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
+
+// The file name of a Save PNG or a Record made now, e.g. lcd-20260101-120000.png.
+std::string TimestampedName(const char* format) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_s(&local, &now);
+  char name[48];
+  std::strftime(name, sizeof name, format, &local);
+  return name;
 }
 
 // The cell's gap (its last row and column) is the colour at 78 %.
@@ -180,7 +196,7 @@ struct WindowView::Gdi {
 
   // Everything the window shows, drawn into dc (the client area's size).
   void Paint(HDC dc, const EmulatorState& state, const DeviceBitmap& image, const WindowInfo& info,
-             const std::wstring& note) const;
+             const std::wstring& note, bool recording) const;
 
  private:
   // The QR code black on white, quiet zone included, each module the same whole number of pixels.
@@ -207,7 +223,8 @@ void WindowView::Gdi::MakeQr(const QrCode& code) {
 }
 
 void WindowView::Gdi::Paint(HDC dc, const EmulatorState& state, const DeviceBitmap& image,
-                            const WindowInfo& info, const std::wstring& note) const {
+                            const WindowInfo& info, const std::wstring& note,
+                            bool recording) const {
   const HGDIOBJ oldFont = SelectObject(dc, title);
   SetBkMode(dc, TRANSPARENT);
   Fill(dc, RECT{0, 0, width, kClientHeight}, kBackground);
@@ -219,6 +236,10 @@ void WindowView::Gdi::Paint(HDC dc, const EmulatorState& state, const DeviceBitm
        RECT{360, 10, 704, 40}, kMuted, DT_RIGHT);
 
   Rounded(dc, kPanel, 22, kPanelColour, RGB(0x1a, 0x1c, 0x21));
+  if (state.staleSeconds > 0) {
+    const std::string stale = StaleNote(state.staleSeconds);
+    Text(dc, std::wstring(stale.begin(), stale.end()), kStaleNote, kWarning, DT_RIGHT);
+  }
   PaintLcd(dc, image, state.plugged);
   for (int b = 0; b < 4; ++b) {
     const bool down = (state.buttons & (1u << b)) != 0;
@@ -237,7 +258,12 @@ void WindowView::Gdi::Paint(HDC dc, const EmulatorState& state, const DeviceBitm
   }
   Text(dc, state.plugged ? L"Unplug" : L"Plug in", kPlugButton, kText, DT_CENTER);
   Text(dc, L"Save PNG", kSaveButton, kText, DT_CENTER);
-  Text(dc, L"Keys 1\u20134 hold soft buttons 0\u20133 down.", RECT{348, 326, 704, 352}, kMuted,
+  if (info.reels) {
+    Rounded(dc, kRecordButton, 10, recording ? kRecording : RGB(0x2a, 0x2e, 0x35),
+            recording ? RGB(0xe0, 0x60, 0x50) : RGB(0x3c, 0x42, 0x4c));
+    Text(dc, recording ? L"Stop" : L"Record", kRecordButton, kText, DT_CENTER);
+  }
+  Text(dc, L"Keys 1\u20134 hold soft buttons 0\u20133.", RECT{460, 326, 704, 352}, kMuted,
        DT_RIGHT);
   Text(dc, note, kNote, kMuted, DT_LEFT);
   PaintApplets(dc, state);
@@ -440,6 +466,7 @@ intptr_t WindowView::HandleMessage(HWND window, unsigned message, uintptr_t wPar
   switch (message) {
     case kChangedMessage:
       repaintPosted_ = false;
+      CheckReel();
       InvalidateRect(window, nullptr, FALSE);
       return 0;
     case kStopMessage:
@@ -454,7 +481,7 @@ intptr_t WindowView::HandleMessage(HWND window, unsigned message, uintptr_t wPar
       const HDC memory = CreateCompatibleDC(dc);
       const HBITMAP canvas = CreateCompatibleBitmap(dc, gdi_->width, kClientHeight);
       const HGDIOBJ old = SelectObject(memory, canvas);
-      gdi_->Paint(memory, core_.State(), core_.ShownImage(), info_, note_);
+      gdi_->Paint(memory, core_.State(), core_.ShownImage(), info_, note_, reel_ != 0);
       BitBlt(dc, 0, 0, gdi_->width, kClientHeight, memory, 0, 0, SRCCOPY);
       SelectObject(memory, old);
       DeleteObject(canvas);
@@ -514,10 +541,17 @@ void WindowView::OnMouseDown(HWND window, int x, int y) {
       return;
     }
   }
-  if (Inside(kPlugButton, x, y) || Inside(kSaveButton, x, y)) {
-    SetCapture(window);
-    mouseAction_ = Inside(kPlugButton, x, y) ? Action::kPlug : Action::kSave;
-  }
+  const Action action = ActionAt(x, y);
+  if (action == Action::kNone) return;
+  SetCapture(window);
+  mouseAction_ = action;
+}
+
+WindowView::Action WindowView::ActionAt(int x, int y) const {
+  if (Inside(kPlugButton, x, y)) return Action::kPlug;
+  if (Inside(kSaveButton, x, y)) return Action::kSave;
+  if (Inside(kRecordButton, x, y) && info_.reels) return Action::kRecord;
+  return Action::kNone;
 }
 
 void WindowView::OnMouseUp(int x, int y) {
@@ -526,8 +560,7 @@ void WindowView::OnMouseUp(int x, int y) {
   // An action happens when the mouse lets go over the button it pressed.
   const Action action = mouseAction_;
   mouseAction_ = Action::kNone;
-  if (action == Action::kPlug && Inside(kPlugButton, x, y)) Act(action);
-  if (action == Action::kSave && Inside(kSaveButton, x, y)) Act(action);
+  if (action != Action::kNone && ActionAt(x, y) == action) Act(action);
 }
 
 void WindowView::Hold(int button) {
@@ -557,13 +590,37 @@ void WindowView::Act(Action action) {
     }
     return;
   }
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_s(&local, &now);
-  char name[40];
-  std::strftime(name, sizeof name, "lcd-%Y%m%d-%H%M%S.png", &local);
-  const std::string path = info_.saveDirectory + "/" + name;
+  if (action == Action::kSave) Save();
+  if (action == Action::kRecord) Record();
+  if (HWND window = window_.load()) InvalidateRect(window, nullptr, FALSE);
+}
+
+void WindowView::Save() {
+  const std::string path = info_.saveDirectory + "/" + TimestampedName("lcd-%Y%m%d-%H%M%S.png");
   note_ = WriteDeviceBitmapPng(core_.ShownImage(), path, kScale) ? L"saved " + Widen(path)
                                                                  : L"cannot write " + Widen(path);
-  if (HWND window = window_.load()) InvalidateRect(window, nullptr, FALSE);
+}
+
+void WindowView::Record() {
+  if (reel_) {
+    const std::optional<ReelResult> result = info_.reels->Stop(reel_);
+    reel_ = 0;
+    if (!result) return;
+    note_ = result->message.empty()
+                ? L"reel saved: " + Widen(reelPath_) + L" (" + std::to_wstring(result->frames) +
+                      L" frames, " + std::to_wstring(result->bytes) + L" bytes)"
+                : Widen(result->message);
+    return;
+  }
+  reelPath_ = info_.saveDirectory + "/" + TimestampedName("reel-%Y%m%d-%H%M%S.png");
+  std::string error;
+  reel_ = info_.reels->StartFile(reelPath_, error);
+  note_ = reel_ ? L"recording to " + Widen(reelPath_) + L" (Stop ends it)" : Widen(error);
+}
+
+void WindowView::CheckReel() {
+  if (!reel_ || info_.reels->IsRecording(reel_)) return;
+  const std::optional<ReelResult> result = info_.reels->Stop(reel_);
+  reel_ = 0;
+  if (result) note_ = Widen(result->message);
 }

@@ -13,10 +13,11 @@
 #include <thread>
 
 #include "tools/lcd-emulator/core/EmulatorCore.h"
+#include "tools/lcd-emulator/snapshots/ReelRecorder.h"
 
 struct HWND__;
 
-// What the window shows besides the core, and where Save PNG writes.
+// What the window shows besides the core, and where Save PNG and Record write.
 struct WindowInfo {
   uint16_t servicePort = 0;
   uint16_t controlPort = 0;
@@ -24,6 +25,7 @@ struct WindowInfo {
   // The address a phone opens, pairing code included; when set, a panel beside the LCD shows it
   // and its QR code, and the window is wider by that panel.
   std::string pairingAddress;
+  ReelRecorder* reels = nullptr;  // none: no Record button
 };
 
 // A view of the core that runs on a thread of its own, with the window's message loop, from
@@ -56,7 +58,7 @@ class WindowView : public EmulatorObserver {
 
  private:
   struct Gdi;
-  enum class Action { kNone, kPlug, kSave };
+  enum class Action { kNone, kPlug, kSave, kRecord };
 
   void Run(std::promise<std::string>& started);
   // The window procedure's work, on the window's thread; the types are those of WPARAM, LPARAM
@@ -66,10 +68,16 @@ class WindowView : public EmulatorObserver {
                                        intptr_t lParam);
   void OnMouseDown(HWND__* window, int x, int y);
   void OnMouseUp(int x, int y);
+  // The action button under the point, kNone when there is none.
+  Action ActionAt(int x, int y) const;
   void Hold(int button);
   void LetGo(int button);
   void LetGoAll();
   void Act(Action action);
+  void Save();
+  void Record();
+  // A reel that stopped by itself (its bound, a full disk) is let go, and the note says why.
+  void CheckReel();
 
   EmulatorCore& core_;
   WindowInfo info_;
@@ -82,5 +90,7 @@ class WindowView : public EmulatorObserver {
   std::array<std::optional<EmulatorCore::Clock::time_point>, 4> heldSince_;
   int mouseButton_ = -1;  // the soft button the mouse holds
   Action mouseAction_ = Action::kNone;
-  std::wstring note_;  // what the last Save PNG did
+  std::wstring note_;  // what the last Save PNG or Record did
+  ReelRecorder::Id reel_ = 0;
+  std::string reelPath_;
 };

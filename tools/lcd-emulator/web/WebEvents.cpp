@@ -43,7 +43,8 @@ std::string FrameEvent(const DeviceBitmap& image) {
 std::string StateEvent(const EmulatorState& state) {
   std::string json = std::string("{\"plugged\":") + JsonBool(state.plugged) +
                      ",\"buttons\":" + std::to_string(state.buttons) +
-                     ",\"shown\":" + std::to_string(state.shown) + ",\"applets\":[";
+                     ",\"shown\":" + std::to_string(state.shown) +
+                     ",\"stale\":" + std::to_string(state.staleSeconds) + ",\"applets\":[";
   for (size_t i = 0; i < state.applets.size(); ++i) {
     const AppletState& a = state.applets[i];
     if (i) json += ',';

@@ -10,6 +10,7 @@
 // top bit, a set bit for a lit pixel.
 std::string FrameEvent(const DeviceBitmap& image);
 
-// "event: state", data: one line of JSON, {"plugged":…,"buttons":…,"shown":…,"applets":[…]}, each
+// "event: state", data: one line of JSON, {"plugged":…,"buttons":…,"shown":…,"stale":…,
+// "applets":[…]} (stale: EmulatorState::staleSeconds), each
 // applet {"id":…,"name":…,"priority":…,"image":…,"shown":…}, in connect order.
 std::string StateEvent(const EmulatorState& state);

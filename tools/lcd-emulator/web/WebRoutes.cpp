@@ -65,10 +65,34 @@ bool ParseButtonPath(const std::string& path, int& button, bool& down) {
   return true;
 }
 
-enum class Route { kNone, kAsset, kEvents, kPng, kUnplug, kPlug, kButton, kPairing };
+// "/reels/TOKEN/stop".
+bool ParseReelStopPath(const std::string& path, std::string& token) {
+  const std::string prefix = "/reels/", suffix = "/stop";
+  if (path.size() <= prefix.size() + suffix.size() || path.compare(0, prefix.size(), prefix) != 0 ||
+      path.compare(path.size() - suffix.size(), suffix.size(), suffix) != 0) {
+    return false;
+  }
+  token = path.substr(prefix.size(), path.size() - prefix.size() - suffix.size());
+  return true;
+}
 
-Route RouteOf(const std::string& path, int& button, bool& down) {
+enum class Route {
+  kNone,
+  kAsset,
+  kEvents,
+  kPng,
+  kUnplug,
+  kPlug,
+  kButton,
+  kPairing,
+  kReelStart,
+  kReelStop
+};
+
+Route RouteOf(const std::string& path, int& button, bool& down, std::string& token) {
   if (FindAsset(path)) return Route::kAsset;
+  if (path == "/reels") return Route::kReelStart;
+  if (ParseReelStopPath(path, token)) return Route::kReelStop;
   if (path == "/pairing") return Route::kPairing;
   if (path == "/events") return Route::kEvents;
   if (path == "/lcd.png") return Route::kPng;
@@ -153,12 +177,15 @@ WebResponse WebRoutes::Handle(const WebRequest& request) {
     const std::string& path = request.path;
     int button = 0;
     bool down = false;
-    const Route route = RouteOf(path, button, down);
-    if (route == Route::kNone) {
+    std::string token;
+    const Route route = RouteOf(path, button, down, token);
+    const bool reel = route == Route::kReelStart || route == Route::kReelStop;
+    if (route == Route::kNone || (reel && !reels_)) {
       return Text(404, "not found: nothing is served at " + path.substr(0, 200));
     }
 
-    const bool action = route == Route::kUnplug || route == Route::kPlug || route == Route::kButton;
+    const bool action =
+        route == Route::kUnplug || route == Route::kPlug || route == Route::kButton || reel;
     // HEAD answers what GET would, without the body (the server leaves it out).
     const bool head = !action && request.method == "HEAD";
     if (request.method != (action ? "POST" : "GET") && !head) {
@@ -174,7 +201,8 @@ WebResponse WebRoutes::Handle(const WebRequest& request) {
          !IsOwnAuthority(request.origin.substr(7)))) {
       return Text(403, "forbidden: actions come only from this server's own page");
     }
-    if (action && fromNetwork && network_->viewOnly) {
+    // A reel shows only what the page already sees: view-only pages may record.
+    if (action && !reel && fromNetwork && network_->viewOnly) {
       return Text(403,
                   "forbidden: this emulator shows its LCD to the network but takes no "
                   "actions from it (--web-lan-view-only)");
@@ -201,6 +229,10 @@ WebResponse WebRoutes::Handle(const WebRequest& request) {
       case Route::kPlug:
         core_.Plug();
         return NoContent();
+      case Route::kReelStart:
+        return StartReel();
+      case Route::kReelStop:
+        return StopReel(token);
       default:
         return Button(button, down);
     }
@@ -241,6 +273,24 @@ WebResponse WebRoutes::Png(const WebRequest& request) const {
   }
   const std::vector<uint8_t> png = EncodeDeviceBitmapPng(core_.ShownImage(), scale);
   return Answer(200, "image/png", std::string(png.begin(), png.end()));
+}
+
+WebResponse WebRoutes::StartReel() {
+  std::string error;
+  const std::optional<std::string> token = reels_->Start(error);
+  if (!token) return Text(500, "cannot record: " + error);
+  return Answer(200, "application/json", "{\"reel\":\"" + *token + "\"}");
+}
+
+WebResponse WebRoutes::StopReel(const std::string& token) {
+  std::optional<std::vector<uint8_t>> reel = reels_->Stop(token);
+  if (!reel) {
+    return Text(404, "not found: no such reel (more than " + std::to_string(WebReels::kMaxReels) +
+                         " pages recording at once end the oldest reel)");
+  }
+  WebResponse answer = Answer(200, "image/png", std::string(reel->begin(), reel->end()));
+  answer.headers.emplace_back("Content-Disposition", "attachment; filename=\"lcd-reel.png\"");
+  return answer;
 }
 
 WebResponse WebRoutes::Button(int button, bool down) {

@@ -14,6 +14,7 @@
 #include "tools/lcd-emulator/web/PairingCode.h"
 #include "tools/lcd-emulator/web/PairingThrottle.h"
 #include "tools/lcd-emulator/web/QrCode.h"
+#include "tools/lcd-emulator/web/WebReels.h"
 
 struct WebRequest {
   std::string method;
@@ -57,6 +58,9 @@ class WebRoutes {
   // Also serves the network as described, to clients that present the code. Call it before
   // the first request.
   void ServeNetwork(WebNetwork network);
+  // Also lets pages record reels (POST /reels, POST /reels/TOKEN/stop). Call it before the
+  // first request.
+  void ServeReels(WebReels* reels) { reels_ = reels; }
 
   WebResponse Handle(const WebRequest& request);
   // A plain-text refusal with the headers that every answer carries.
@@ -70,6 +74,8 @@ class WebRoutes {
   WebResponse Pairing() const;
   WebResponse Png(const WebRequest& request) const;
   WebResponse Button(int button, bool down);
+  WebResponse StartReel();
+  WebResponse StopReel(const std::string& token);
 
   EmulatorCore& core_;
   uint16_t port_;
@@ -77,4 +83,5 @@ class WebRoutes {
   std::array<std::optional<EmulatorCore::Clock::time_point>, 4> pressedAt_;
   std::optional<WebNetwork> network_;
   PairingThrottle throttle_;
+  WebReels* reels_ = nullptr;
 };

@@ -219,6 +219,7 @@ bool WebView::Start(std::string& error) {
   }
   routes_ = std::make_unique<WebRoutes>(core_, port_);
   if (network_) routes_->ServeNetwork(*network_);
+  routes_->ServeReels(reels_);
   connections_ = std::make_unique<WebConnections>(requestTimeout_);
   core_.AddObserver(this);
   daemon_ = MHD_start_daemon(

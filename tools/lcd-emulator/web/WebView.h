@@ -45,6 +45,8 @@ class WebView : public EmulatorObserver {
   bool Listen(uint16_t port, bool network, std::string& error);
   // Serves the network too, as described (after a Listen with network, before Start).
   void ServeNetwork(WebNetwork network) { network_ = std::move(network); }
+  // Lets pages record reels (before Start).
+  void ServeReels(WebReels* reels) { reels_ = reels; }
   // Serves what Listen took. Call it while no other thread drives the core.
   bool Start(std::string& error);
   // Ends every connection and the server, after which nothing of it drives the core and the
@@ -76,6 +78,7 @@ class WebView : public EmulatorObserver {
   SocketHandle listener_ = kInvalidSocket;  // until the server takes it over
   std::unique_ptr<WebRoutes> routes_;
   std::optional<WebNetwork> network_;
+  WebReels* reels_ = nullptr;
   MHD_Daemon* daemon_ = nullptr;
   mutable std::mutex mutex_;
   std::set<int> wakeFds_;  // one a live event stream

@@ -74,6 +74,7 @@ function showState(state) {
     appletRows.appendChild(row);
   }
   noApplets.hidden = state.applets.length > 0;
+  document.dispatchEvent(new CustomEvent('lcd-state', { detail: state }));
 }
 
 // One after the other, so that a release never overtakes its press.
@@ -134,9 +135,13 @@ window.addEventListener('blur', () => [...held].forEach(release));
 
 plugButton.addEventListener('click', () => post(plugged ? '/unplug' : '/plug'));
 
+// Now as YYYYMMDD-HHMMSS, for the names of downloads.
+function timeStamp() {
+  return new Date().toISOString().slice(0, 19).replace(/[-:]/g, '').replace('T', '-');
+}
+
 save.addEventListener('click', () => {
-  const stamp = new Date().toISOString().slice(0, 19).replace(/[-:]/g, '').replace('T', '-');
-  save.download = `lcd-${stamp}.png`;
+  save.download = `lcd-${timeStamp()}.png`;
 });
 
 paint(() => false);
