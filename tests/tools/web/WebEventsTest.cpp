@@ -43,6 +43,7 @@ TEST(WebEvents, WritesTheStateAsOneLineOfJson) {
   state.plugged = false;
   state.buttons = 5;
   state.shown = 2;
+  state.staleSeconds = 3;
   AppletState first;
   first.id = 1;
   first.name = "plain";
@@ -56,12 +57,12 @@ TEST(WebEvents, WritesTheStateAsOneLineOfJson) {
   second.onDisplay = true;
   state.applets = {first, second};
   EXPECT_EQ(
-      "{\"plugged\":false,\"buttons\":5,\"shown\":2,\"applets\":["
+      "{\"plugged\":false,\"buttons\":5,\"shown\":2,\"stale\":3,\"applets\":["
       "{\"id\":1,\"name\":\"plain\",\"priority\":64,\"image\":true,\"shown\":false},"
       "{\"id\":2,\"name\":\"q\\\"b\\\\n\\u000at\\u0009\\u007f\xc3\xa9\",\"priority\":128,"
       "\"image\":true,\"shown\":true}]}",
       DataOf(StateEvent(state), "state"));
-  EXPECT_EQ("{\"plugged\":true,\"buttons\":0,\"shown\":-1,\"applets\":[]}",
+  EXPECT_EQ("{\"plugged\":true,\"buttons\":0,\"shown\":-1,\"stale\":0,\"applets\":[]}",
             DataOf(StateEvent(EmulatorState{}), "state"));
 }
 

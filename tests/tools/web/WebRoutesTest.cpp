@@ -408,6 +408,11 @@ TEST_F(WebRoutesNetworkTest, ViewOnlyShowsThePictureAndRefusesTheActions) {
   }
   EXPECT_EQ(0u, core.State().buttons);
   EXPECT_TRUE(core.IsPlugged());
+  // A reel shows only what the page sees: the phone may record.
+  ReelRecorder recorder(core);
+  WebReels reels(recorder);
+  routes.ServeReels(&reels);
+  EXPECT_EQ(200, routes.Handle(FromNetwork("POST", "/reels", code.Text())).status);
   // The machine itself still may.
   EXPECT_EQ(204, routes.Handle(Request("POST", "/buttons/1/down")).status);
 }
