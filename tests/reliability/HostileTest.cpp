@@ -3,6 +3,7 @@
 // the telemetry sender given an endless recording.
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -320,16 +321,18 @@ TEST(Hostile, AnEveryFrameFloodDoesNotSlowTheService) {
   std::filesystem::remove_all(dir);
   const FloodFigures plain = Flood({}, span);
   const FloodFigures snapshots = Flood({"--snapshot-dir", dir.string(), "--every-frame"}, span);
-  uint64_t files = 0, bytes = 0;
+  uint64_t files = 0, bytes = 0, disk = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     ++files;
     bytes += entry.file_size();
+    struct stat status {};
+    if (stat(entry.path().c_str(), &status) == 0) disk += uint64_t(status.st_blocks) * 512;
   }
   std::filesystem::remove_all(dir);
 
   EXPECT_TRUE(plain.answered && snapshots.answered) << "calls went unanswered";
   EXPECT_GT(files, 0u);
-  EXPECT_LE(bytes, SnapshotWriter::kEveryFrameBudget + (1 << 20));
+  EXPECT_LE(disk, SnapshotWriter::kEveryFrameBudget + (1 << 20));
   for (const auto& [what, f] : {std::pair<const char*, const FloodFigures&>{"without", plain},
                                 {"with --every-frame", snapshots}}) {
     std::printf(
@@ -341,10 +344,11 @@ TEST(Hostile, AnEveryFrameFloodDoesNotSlowTheService) {
         f.busy.median, f.busy.p99);
   }
   std::printf(
-      "hostile: every-frame flood: %llu files, %.1f MB written; round trip during the flood with "
-      "snapshots against without: median x%.2f, p99 x%.2f\n",
+      "hostile: every-frame flood: %llu files, %.1f MB written, %.1f MB of disk used; round trip "
+      "during the flood with snapshots against without: median x%.2f, p99 x%.2f\n",
       static_cast<unsigned long long>(files), static_cast<double>(bytes) / 1e6,
-      snapshots.busy.median / plain.busy.median, snapshots.busy.p99 / plain.busy.p99);
+      static_cast<double>(disk) / 1e6, snapshots.busy.median / plain.busy.median,
+      snapshots.busy.p99 / plain.busy.p99);
 }
 
 TEST(Hostile, TheSenderRefusesAnEndlessRecording) {

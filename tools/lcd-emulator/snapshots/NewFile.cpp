@@ -2,13 +2,16 @@
 #include "tools/lcd-emulator/snapshots/NewFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #ifdef _WIN32
 #include <io.h>
 #else
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 namespace {
 
@@ -18,6 +21,8 @@ constexpr int O_NOFOLLOW = 0;  // Windows has no symbolic links that open follow
 #ifndef O_BINARY
 constexpr int O_BINARY = 0;
 #endif
+
+constexpr uint64_t kAssumedBlock = 4096;
 
 }  // namespace
 
@@ -37,4 +42,32 @@ bool WriteWhole(int fd, const uint8_t* data, size_t size) {
     done += static_cast<size_t>(n);
   }
   return true;
+}
+
+uint64_t DiskBytes(int fd) {
+  struct stat status {};
+  if (fstat(fd, &status) != 0) return 0;
+  const uint64_t size = static_cast<uint64_t>(status.st_size);
+  const uint64_t blocks = (size + kAssumedBlock - 1) / kAssumedBlock * kAssumedBlock;
+#ifdef _WIN32
+  return blocks;
+#else
+  // Never less than whole blocks: a file system may report none for a small file it keeps in
+  // its own records, or for blocks it has not allocated yet.
+  return std::max(blocks, static_cast<uint64_t>(status.st_blocks) * 512);
+#endif
+}
+
+std::optional<uint64_t> WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  const int fd = CreateNewFile(path);
+  if (fd < 0) return std::nullopt;
+  const bool written = WriteWhole(fd, bytes.data(), bytes.size());
+  const uint64_t disk = written ? DiskBytes(fd) : 0;
+  int error = errno;
+  const bool closed = close(fd) == 0;
+  if (written && closed) return disk;
+  if (written) error = errno;
+  std::remove(path.c_str());
+  errno = error;
+  return std::nullopt;
 }

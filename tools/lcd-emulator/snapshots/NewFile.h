@@ -3,10 +3,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 // Creates path for writing, owner-readable and world-readable (0644); the descriptor, or -1
 // with errno set (EEXIST when anything, a link included, is there already).
 int CreateNewFile(const std::string& path);
 // Writes all of data at the descriptor's position; false with errno set when it cannot.
 bool WriteWhole(int fd, const uint8_t* data, size_t size);
+// What the open file takes on the disk: its allocated blocks where the system counts them,
+// else its size in whole 4 KiB blocks. A small file takes a block or more, often many times
+// its size.
+uint64_t DiskBytes(int fd);
+// Creates path with bytes, as CreateNewFile does; the disk space it takes, or nothing with errno
+// set when it could not be created or written whole, in which case no file is left behind.
+std::optional<uint64_t> WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes);

@@ -1,12 +1,6 @@
 // Numbering and writing the LCD's pictures, and the every-frame writer's thread.
 #include "tools/lcd-emulator/snapshots/SnapshotWriter.h"
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,37 +13,32 @@ namespace {
 
 // Tries this many numbers past one taken by someone else before it gives up.
 constexpr int kNumberTries = 100;
+// The highest number a name takes, nineteen digits; numbers always fit in 64 bits.
+constexpr uint64_t kLastNumber = 9999999999999999999u;
+constexpr size_t kMostDigits = 19;
 
-// The number of a name lcd-NNNNNN.png (six digits or more), else 0.
-uint32_t SnapshotNumber(const std::string& name) {
+// The number of a name lcd-NNNNNN.png (six to nineteen digits), else 0.
+uint64_t SnapshotNumber(const std::string& name) {
   const size_t digits = name.size() < 8 ? 0 : name.size() - 8;
-  if (digits < 6 || digits > 9 || name.compare(0, 4, "lcd-") != 0 ||
+  if (digits < 6 || digits > kMostDigits || name.compare(0, 4, "lcd-") != 0 ||
       name.compare(name.size() - 4, 4, ".png") != 0) {
     return 0;
   }
-  uint32_t number = 0;
+  uint64_t number = 0;
   for (size_t i = 4; i < 4 + digits; ++i) {
     if (name[i] < '0' || name[i] > '9') return 0;
-    number = number * 10 + static_cast<uint32_t>(name[i] - '0');
+    number = number * 10 + static_cast<uint64_t>(name[i] - '0');
   }
   return number;
 }
 
-uint32_t HighestNumber(const std::string& directory) {
-  uint32_t highest = 0;
+uint64_t HighestNumber(const std::string& directory) {
+  uint64_t highest = 0;
   std::error_code failed;
   for (const auto& entry : std::filesystem::directory_iterator(directory, failed)) {
     highest = std::max(highest, SnapshotNumber(entry.path().filename().string()));
   }
   return highest;
-}
-
-// Creates path, which must not exist yet, with the bytes; false with errno set when it cannot.
-bool WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  const int fd = CreateNewFile(path);
-  if (fd < 0) return false;
-  const bool written = WriteWhole(fd, bytes.data(), bytes.size());
-  return close(fd) == 0 && written;
 }
 
 }  // namespace
@@ -86,7 +75,7 @@ void SnapshotWriter::OnEmulatorChanged(EmulatorChange change) {
   const DeviceBitmap image = core_.ShownImage();
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (budgetSpent_) return;
+    if (stopped_) return;
     waiting_ = image;
   }
   changed_.notify_all();
@@ -106,37 +95,50 @@ void SnapshotWriter::WriteEveryFrame() {
     last_ = image;
     writing_ = true;
     lock.unlock();
-    const std::string path = Write(image);
-    std::error_code failed;
-    const uint64_t size = path.empty() ? 0 : std::filesystem::file_size(path, failed);
+    uint64_t disk = 0;
+    const std::string path = Write(image, &disk);
+    const int error = errno;
     lock.lock();
     writing_ = false;
-    everyFrameBytes_ += size;
-    if (everyFrameBytes_ >= budget_ && !budgetSpent_) {
-      budgetSpent_ = true;
-      waiting_.reset();
-      std::fprintf(stderr,
-                   "lcd-emulator: --every-frame stopped: %llu MiB written to %s, its budget (key "
-                   "s and the snapshot command still write)\n",
-                   static_cast<unsigned long long>(everyFrameBytes_ >> 20), directory_.c_str());
+    everyFrameBytes_ += disk;
+    if (path.empty()) {
+      Stop("cannot write a picture to " + directory_ + ": " + std::strerror(error));
+    } else if (everyFrameBytes_ >= budget_) {
+      Stop(std::to_string(everyFrameBytes_ >> 20) + " MiB of disk used in " + directory_ +
+           ", its budget");
     }
     changed_.notify_all();
   }
 }
 
-std::string SnapshotWriter::Write(const DeviceBitmap& image) {
+void SnapshotWriter::Stop(const std::string& why) {
+  stopped_ = true;
+  waiting_.reset();
+  std::fprintf(stderr,
+               "lcd-emulator: --every-frame stopped: %s (key s and the snapshot command still "
+               "write)\n",
+               why.c_str());
+}
+
+std::string SnapshotWriter::Write(const DeviceBitmap& image, uint64_t* diskBytes) {
   const std::vector<uint8_t> png = EncodeDeviceBitmapPng(image, kScale);
   for (int i = 0; i < kNumberTries; ++i) {
-    uint32_t number;
+    uint64_t number;
     {
       std::lock_guard<std::mutex> lock(mutex_);
+      if (number_ >= kLastNumber) break;
       number = ++number_;
     }
     char name[32];
-    std::snprintf(name, sizeof name, "lcd-%06u.png", static_cast<unsigned>(number));
+    std::snprintf(name, sizeof name, "lcd-%06llu.png", static_cast<unsigned long long>(number));
     const std::string path = directory_ + "/" + name;
-    if (WriteNewFile(path, png)) return path;
+    const std::optional<uint64_t> disk = WriteNewFile(path, png);
+    if (disk) {
+      if (diskBytes) *diskBytes = *disk;
+      return path;
+    }
     if (errno != EEXIST) return std::string();
   }
+  errno = EEXIST;
   return std::string();
 }

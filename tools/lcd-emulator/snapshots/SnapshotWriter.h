@@ -11,12 +11,14 @@
 
 #include "tools/lcd-emulator/core/EmulatorCore.h"
 
-// Files are named lcd-NNNNNN.png, numbered on from the highest already in the directory, and each
-// is created anew (never over an existing file, never through a link planted in its place).
+// Files are named lcd-NNNNNN.png (six digits, more past 999999), numbered on from the highest
+// already in the directory, and each is created anew (never over an existing file, never through
+// a link planted in its place); a file that cannot be written whole is removed.
 class SnapshotWriter : public EmulatorObserver {
  public:
   static constexpr int kScale = 4;
-  // Every-frame writing stops, with a message, once it has written this much.
+  // Every-frame writing stops, with a message, once its files take this much of the disk (their
+  // blocks, not their sizes), or at the first that cannot be written.
   static constexpr uint64_t kEveryFrameBudget = uint64_t{256} << 20;
 
   // everyFrame: write each new picture the LCD shows that differs from the last one written, on a
@@ -38,7 +40,10 @@ class SnapshotWriter : public EmulatorObserver {
 
  private:
   void WriteEveryFrame();
-  std::string Write(const DeviceBitmap& image);
+  // Ends every-frame writing, saying why; the mutex is held.
+  void Stop(const std::string& why);
+  // The new file's path, and in diskBytes what it takes; "" with errno set when none was written.
+  std::string Write(const DeviceBitmap& image, uint64_t* diskBytes = nullptr);
 
   EmulatorCore& core_;
   std::string directory_;
@@ -46,11 +51,11 @@ class SnapshotWriter : public EmulatorObserver {
   uint64_t budget_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  uint32_t number_ = 0;  // the last number taken
+  uint64_t number_ = 0;  // the last number taken
   std::optional<DeviceBitmap> waiting_;
   bool writing_ = false;
   bool stopping_ = false;
-  bool budgetSpent_ = false;
+  bool stopped_ = false;  // every-frame writing has ended
   uint64_t everyFrameBytes_ = 0;
   DeviceBitmap last_{};  // the last picture written every-frame
   std::thread thread_;
