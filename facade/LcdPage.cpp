@@ -6,30 +6,9 @@
 #include "facade/LcdApplet.h"
 #include "text/LcdStreamingText.h"
 #include "text/LcdTextControl.h"
+#include "text/LcdTextStyle.h"
 
 namespace {
-
-const wchar_t kFaceName[] = L"Microsoft Sans Serif";
-
-struct TextGeometry {
-  int points;
-  int weight;  // 0: the control's default
-  int lineHeight;
-  bool multiLine;  // the static height grows with the line count
-  int contentOffset;
-};
-
-TextGeometry GeometryOfSize(int size) {
-  // One case to a line reads as a table.
-  // clang-format off
-  switch (size) {
-    case 0: return {7, 0, 12, true, -3};
-    case 1: return {8, 0, 13, true, -2};
-    case 2: return {12, 700, 20, true, -4};
-    default: return {8, 0, 13, false, -2};
-  }
-  // clang-format on
-}
 
 LcdProgressStyle ProgressStyleOf(int style) {
   // One case to a line reads as a table.
@@ -61,12 +40,12 @@ LcdControlHandle LcdPage::AddTextControl(int kind, int size, int alignment, int 
 }
 
 LcdControlHandle LcdPage::AddTextControl(int kind, int size, int alignment, int width, int lines) {
-  const TextGeometry geometry = GeometryOfSize(size);
+  const LcdTextSize geometry = LcdTextSizeOf(size);
   if (kind == kLcdStaticText) {
     auto* text = new LcdTextControl;
     text->Initialize();
     text->SetOrigin(0, 0);
-    text->SetFontFaceName(kFaceName);
+    text->SetFontFaceName(kLcdFaceName);
     text->SetAlignment(alignment);
     text->SetBackgroundMode(OPAQUE);
     text->SetText(L" ");
@@ -82,7 +61,7 @@ LcdControlHandle LcdPage::AddTextControl(int kind, int size, int alignment, int 
     auto* text = new LcdStreamingText;
     text->Initialize();
     text->SetOrigin(0, 0);
-    text->SetFontFaceName(kFaceName);
+    text->SetFontFaceName(kLcdFaceName);
     text->SetAlignment(alignment);
     text->SetText(L" ");
     text->SetGapText(L"       ");

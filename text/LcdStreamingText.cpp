@@ -5,6 +5,7 @@
 
 #include "controls/LcdTickCount.h"
 #include "output/LcdCanvas.h"
+#include "text/LcdTextStyle.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ int LcdStreamingText::Initialize() {
   position_ = 0.0f;
   if (font_) DeleteObject(font_);
   font_ = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-  if (font_) SetFontPointSize(8);
+  if (font_) SetFontPointSize(kLcdDefaultPointSize);
   return LcdGroup::Initialize();
 }
 

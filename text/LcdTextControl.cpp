@@ -3,10 +3,10 @@
 #include <cwchar>
 
 #include "output/LcdCanvas.h"
+#include "text/LcdTextStyle.h"
 
 namespace {
 
-constexpr int kDefaultPointSize = 8;
 constexpr int kPixelsPerInch = 96;
 constexpr int kPointsPerInch = 72;
 
@@ -26,7 +26,7 @@ int LcdTextControl::Initialize() {
   // A second Initialize must not leak the font made by the first.
   if (font_) DeleteObject(font_);
   font_ = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-  if (font_) SetFontPointSize(kDefaultPointSize);
+  if (font_) SetFontPointSize(kLcdDefaultPointSize);
   return font_ ? 0 : E_OUTOFMEMORY;
 }
 

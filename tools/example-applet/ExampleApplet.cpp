@@ -1,4 +1,4 @@
-// The example applet's page and its pass.
+// The example applet's pages and its pass.
 #include "tools/example-applet/ExampleApplet.h"
 
 #include <cwchar>
@@ -8,7 +8,10 @@ namespace {
 // The facade's numbers for what it makes (see docs/framework.md).
 constexpr int kStaticText = 1;
 constexpr int kSmallText = 0;
+constexpr int kLargeText = 2;
 constexpr int kAlignLeft = 0;
+constexpr int kAlignCentre = 1;
+constexpr int kCursorBar = 0;
 constexpr int kFilledBar = 1;
 
 }  // namespace
@@ -20,7 +23,18 @@ void ExampleApplet::Build() {
   bar_ = applet_.AddProgressBar(kFilledBar);
   applet_.SetOrigin(bar_, 4, 22);
   applet_.SetProgressSize(bar_, 152, 9);
+
+  applet_.AddPage();
+  applet_.SelectPage(1);
+  figures_ = applet_.AddTextControl(kStaticText, kLargeText, kAlignCentre, 160);
+  applet_.SetOrigin(figures_, 0, 4);
+  cursor_ = applet_.AddProgressBar(kCursorBar);
+  applet_.SetOrigin(cursor_, 4, 30);
+  applet_.SetProgressSize(cursor_, 152, 7);
+
   Show();
+  // Last, so that the first Update shows page 0.
+  applet_.SelectPage(0);
 }
 
 void ExampleApplet::Pass() {
@@ -29,13 +43,23 @@ void ExampleApplet::Pass() {
   } else if (percent_ < 100) {
     percent_ += kStep;
   }
+  if (applet_.IsButtonTriggered(1)) {
+    shownPage_ = 1 - shownPage_;
+    applet_.ShowPage(shownPage_);
+  }
   Show();
   applet_.Update();
 }
 
 void ExampleApplet::Show() {
   wchar_t text[40];
+  // The Set calls work on the selected page, so each page is selected before its controls.
+  applet_.SelectPage(0);
   std::swprintf(text, sizeof text / sizeof text[0], L"%d %%    button 0: restart", percent_);
   applet_.SetText(text_, text);
   applet_.SetProgressPos(bar_, static_cast<float>(percent_));
+  applet_.SelectPage(1);
+  std::swprintf(text, sizeof text / sizeof text[0], L"%d %%", percent_);
+  applet_.SetText(figures_, text);
+  applet_.SetProgressPos(cursor_, static_cast<float>(percent_));
 }

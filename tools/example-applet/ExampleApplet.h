@@ -1,22 +1,27 @@
-// A small applet made with the framework: one page with a text, a progress bar and a soft button.
+// A small applet made with the framework: two pages of a count, switched and restarted by soft
+// buttons.
 #pragma once
 
 #include "facade/LcdApplet.h"
 
 class ExampleApplet {
  public:
-  // Percent the bar moves on each pass.
+  // Percent the count moves on each pass.
   static constexpr int kStep = 5;
 
   explicit ExampleApplet(LcdApplet& applet) : applet_(applet) {}
 
-  // Lays out page 0 of the applet: the text on top, the bar below it.
+  // Lays out page 0 (a text on top, a filled bar below it) and page 1 (the count in large
+  // figures over a cursor), then selects page 0 last: the first Update shows the page selected
+  // then, whatever ShowPage said before.
   void Build();
   // One pass: soft button 0, pressed since the last pass, starts the count again; else the
-  // count moves on by kStep up to 100. Then the applet draws the page, sends it and reads the
-  // buttons (a press read now counts on the next pass).
+  // count moves on by kStep up to 100. Soft button 1, pressed since the last pass, shows the
+  // other page. Then the applet draws the shown page, sends it and reads the buttons (a press
+  // read now counts on the next pass).
   void Pass();
   int GetPercent() const { return percent_; }
+  int GetShownPage() const { return shownPage_; }
 
  private:
   void Show();
@@ -24,5 +29,8 @@ class ExampleApplet {
   LcdApplet& applet_;
   LcdControlHandle text_ = 0;
   LcdControlHandle bar_ = 0;
+  LcdControlHandle figures_ = 0;
+  LcdControlHandle cursor_ = 0;
   int percent_ = 0;
+  int shownPage_ = 0;
 };

@@ -1,5 +1,5 @@
-// The example applet of docs/framework.md over the scripted service: its page as it counts, and
-// its soft button.
+// The example applet of docs/framework.md over the scripted service: its pages as it counts, and
+// its soft buttons.
 #include "tools/example-applet/ExampleApplet.h"
 
 #include <gtest/gtest.h>
@@ -33,8 +33,10 @@ class ExampleAppletTest : public ::testing::Test {
   ExampleApplet example{applet};
 };
 
-TEST_F(ExampleAppletTest, StartsAtZero) {
+// Build selects page 0 last, so the first Update shows it although page 1 was made after it.
+TEST_F(ExampleAppletTest, StartsAtZeroOnPageZero) {
   EXPECT_EQ(0, example.GetPercent());
+  EXPECT_EQ(0, example.GetShownPage());
   EXPECT_TRUE(MatchesReferenceFrame(*service.LastBitmap(), std::string(kFrames) + "start"));
 }
 
@@ -56,6 +58,24 @@ TEST_F(ExampleAppletTest, SoftButtonZeroStartsTheCountAgainOnThePassAfterItsRead
   EXPECT_TRUE(MatchesReferenceFrame(*service.LastBitmap(), std::string(kFrames) + "start"));
   Pass(kSoftButton0);
   EXPECT_EQ(5, example.GetPercent()) << "a button held counts once";
+}
+
+// Each press of soft button 1 shows the other page, which has counted on while it was hidden.
+TEST_F(ExampleAppletTest, SoftButtonOneShowsTheOtherPage) {
+  for (int pass = 0; pass < 3; ++pass) Pass();
+  Pass(kSoftButton1);
+  EXPECT_EQ(0, example.GetShownPage()) << "this pass's Update read the press";
+  Pass(kSoftButton1);
+  EXPECT_EQ(1, example.GetShownPage());
+  EXPECT_EQ(25, example.GetPercent());
+  EXPECT_TRUE(MatchesReferenceFrame(*service.LastBitmap(), std::string(kFrames) + "page1-at-25"));
+  Pass(kSoftButton1);
+  EXPECT_EQ(1, example.GetShownPage()) << "a button held switches once";
+  Pass();
+  Pass(kSoftButton1);
+  Pass();
+  EXPECT_EQ(0, example.GetShownPage());
+  EXPECT_EQ(45, example.GetPercent());
 }
 
 }  // namespace
