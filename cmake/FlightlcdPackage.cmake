@@ -1,6 +1,6 @@
 # The release package for Windows users: `cmake --build build/windows --target package` makes
 # flightlcd-VERSION-win64.zip with the programs, LcdSvc.dll beside the applet, the sample flight,
-# a README.txt and the libraries' licence notices. Every program and DLL links its runtime
+# FlightGear's protocol file, a README.txt and the libraries' licence notices. Every program and DLL links its runtime
 # statically, so the zip needs nothing else.
 install(TARGETS flightlcd lcd-emulator telemetry-sender telemetry-print RUNTIME DESTINATION .)
 # The DLL alone, without its import library (it is linked without debugging information).
@@ -8,6 +8,8 @@ install(FILES $<TARGET_FILE:lcdsvcdll> DESTINATION .)
 # 32-bit applets load a 32-bit LcdSvc.dll; it stays in a folder of its own.
 install(FILES ${FLIGHTLCD_LCDSVC_DLL32} DESTINATION x86)
 install(FILES ${PROJECT_SOURCE_DIR}/tools/telemetry-sender/sample-flight.txt DESTINATION .)
+# FlightGear's protocol file, for the README's FlightGear steps.
+install(FILES ${PROJECT_SOURCE_DIR}/tools/flightgear/flightlcd.xml DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/windows-readme.txt DESTINATION . RENAME README.txt)
 # The notices of the libraries linked in, as their licences ask.
 install(FILES ${FLIGHTLCD_LICENSES} DESTINATION .)

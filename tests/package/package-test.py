@@ -3,7 +3,8 @@
 Wine prefix, the programs started from that folder alone.
 
 Checks: the zip holds exactly the files a user needs; every program and DLL in it imports only
-Windows' own DLLs; README.txt lists every option each program prints with --help; the emulator,
+Windows' own DLLs; README.txt quotes what each program prints with --help, line for line; the
+emulator,
 the applet and the sender started from the folder show page 0 with the sender's values, and soft
 button 1 brings page 1.
 """
@@ -25,7 +26,7 @@ PATIENCE = 60  # seconds; a fresh Wine prefix takes a while to make
 CONTROL_PORT = 6062  # the emulator's default, as a user runs it
 EXPECTED = {
     "flightlcd.exe", "LcdSvc.dll", "x86/LcdSvc.dll", "lcd-emulator.exe", "telemetry-sender.exe",
-    "telemetry-print.exe", "sample-flight.txt", "README.txt", "LICENSES.txt",
+    "telemetry-print.exe", "sample-flight.txt", "flightlcd.xml", "README.txt", "LICENSES.txt",
 }
 SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll", "ws2_32.dll", "user32.dll", "gdi32.dll"}
 
@@ -56,6 +57,32 @@ def check_imports(root, objdumps):
         if not imports <= SYSTEM_DLLS:
             raise Failure(f"{path.name} needs {sorted(imports - SYSTEM_DLLS)} beside it")
         print(f"{path.relative_to(root)}: {path.stat().st_size} bytes, imports {sorted(imports)}")
+
+
+def check_readme_help(readme_path, usage):
+    """README.txt quotes each program's --help whole, under "PROGRAM --help:", indented by four
+    (the applet takes no options, and the README says so)."""
+    readme = [line.rstrip() for line in readme_path.read_text().splitlines()]
+    if "flightlcd.exe takes no options and reads no settings." not in readme:
+        raise Failure("README.txt does not say that flightlcd.exe takes no options")
+    for program in ("lcd-emulator.exe", "telemetry-sender.exe", "telemetry-print.exe"):
+        printed = [line.rstrip() for line in usage(program, "--help").splitlines()]
+        if not any(line.strip().startswith("--") for line in printed):
+            raise Failure(f"{program} --help printed no options: {printed}")
+        heading = f"{program} --help:"
+        if heading not in readme:
+            raise Failure(f"README.txt has no \"{heading}\"")
+        start = readme.index(heading) + 2
+        quoted = readme[start:start + len(printed)]
+        quoted += [None] * (len(printed) - len(quoted))
+        for number, (want, have) in enumerate(zip(printed, quoted), 1):
+            if have != ("    " + want if want else ""):
+                raise Failure(f"README.txt's {program} --help differs at its line {number}: "
+                              f"the program prints {want!r}, README.txt says {have!r}")
+        after = readme[start + len(printed):start + len(printed) + 1]
+        if after and after[0].startswith("    "):
+            raise Failure(f"README.txt's {program} --help goes on past what the program prints: "
+                          f"{after[0]!r}")
 
 
 def main():
@@ -92,16 +119,8 @@ def main():
         root = check_contents(zip_path, out / "unpacked")
         check_imports(root, {"x64": args.objdump, "x86": args.objdump_x86})
 
-        readme = {line.strip() for line in (root / "README.txt").read_text().splitlines()}
-        for program in ("lcd-emulator.exe", "telemetry-sender.exe"):
-            options = [line.strip() for line in usage(program, "--help").splitlines()
-                       if line.strip().startswith("--")]
-            if not options:
-                raise Failure(f"{program} --help printed no options")
-            missing = [line for line in options if line not in readme]
-            if missing:
-                raise Failure(f"README.txt lacks {program}'s options {missing}")
-        print(f"README.txt lists every option; fresh prefix made in "
+        check_readme_help(root / "README.txt", usage)
+        print(f"README.txt quotes every program's --help; fresh prefix made in "
               f"{time.monotonic() - started:.1f} s")
 
         emulator = start("emulator", "lcd-emulator.exe", "--no-view", "--lifetime", "200")
