@@ -33,8 +33,10 @@ void ExampleApplet::Build() {
   applet_.SetProgressSize(cursor_, 152, 7);
 
   Show();
-  // Last, so that the first Update shows page 0.
+  // The first Update shows the page selected at that moment, whatever ShowPage chose before; a
+  // pass selects each page in turn to set its controls, so it is made here, with page 0.
   applet_.SelectPage(0);
+  applet_.Update();
 }
 
 void ExampleApplet::Pass() {

@@ -12,8 +12,8 @@ class ExampleApplet {
   explicit ExampleApplet(LcdApplet& applet) : applet_(applet) {}
 
   // Lays out page 0 (a text on top, a filled bar below it) and page 1 (the count in large
-  // figures over a cursor), then selects page 0 last: the first Update shows the page selected
-  // then, whatever ShowPage said before.
+  // figures over a cursor), then selects page 0 and makes the first Update, which shows the page
+  // selected at that moment.
   void Build();
   // One pass: soft button 0, pressed since the last pass, starts the count again; else the
   // count moves on by kStep up to 100. Soft button 1, pressed since the last pass, shows the

@@ -18,7 +18,6 @@ class ExampleAppletTest : public ::testing::Test {
     service.Install();
     ASSERT_EQ(S_OK, applet.Initialize(L"Example applet", FALSE, FALSE, nullptr, 160, 43));
     example.Build();
-    applet.Update();
   }
   // One pass, with the buttons as the service reports them to this pass's read.
   const DeviceBitmap& Pass(uint32_t buttons = 0) {
@@ -33,10 +32,12 @@ class ExampleAppletTest : public ::testing::Test {
   ExampleApplet example{applet};
 };
 
-// Build selects page 0 last, so the first Update shows it although page 1 was made after it.
+// Build makes the first Update with page 0 selected, so page 0 is shown although page 1 was made
+// and filled after it, and stays shown through the passes, which select each page in turn.
 TEST_F(ExampleAppletTest, StartsAtZeroOnPageZero) {
   EXPECT_EQ(0, example.GetPercent());
   EXPECT_EQ(0, example.GetShownPage());
+  ASSERT_NE(nullptr, service.LastBitmap()) << "Build makes the first Update";
   EXPECT_TRUE(MatchesReferenceFrame(*service.LastBitmap(), std::string(kFrames) + "start"));
 }
 
