@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -26,6 +27,7 @@
 #include "tools/lcd-emulator/control/ControlSession.h"
 #include "tools/lcd-emulator/service/ServiceSession.h"
 #include "tools/lcd-emulator/snapshots/SnapshotWriter.h"
+#include "tools/telemetry-sender/RecordedFlight.h"
 
 namespace {
 
@@ -351,9 +353,18 @@ TEST(Hostile, AnEveryFrameFloodDoesNotSlowTheService) {
       snapshots.busy.p99 / plain.busy.p99);
 }
 
-TEST(Hostile, TheSenderRefusesAnEndlessRecording) {
+// A run of the sender as its own process: how it ended, what it printed, its peak working set.
+struct SenderRun {
+  int status = 0;
+  std::string output;
+  long long peakKb = 0;
+  double ms = 0;
+};
+
+SenderRun RunSenderProcess(std::vector<std::string> arguments) {
+  SenderRun run;
   int output[2];
-  ASSERT_EQ(0, pipe(output));
+  EXPECT_EQ(0, pipe(output));
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, output[1], 1);
@@ -362,38 +373,73 @@ TEST(Hostile, TheSenderRefusesAnEndlessRecording) {
   const char* asan = std::getenv("ASAN_OPTIONS");
   const std::string saved = asan ? asan : "";
   SetWithoutQuarantine();
-  char* const argv[] = {const_cast<char*>(FLIGHTLCD_SENDER_PATH), const_cast<char*>("--print"),
-                        const_cast<char*>("--file"), const_cast<char*>("/dev/zero"), nullptr};
+  arguments.insert(arguments.begin(), FLIGHTLCD_SENDER_PATH);
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
   const auto start = Clock::now();
   pid_t pid = -1;
   // Spawned, not forked: this process goes on only once the sender runs, so that what /proc
   // shows of the child from then on is the sender alone (a forked child has this process's
   // working set until its exec, which a peak figure would take in).
-  const int spawned = posix_spawn(&pid, FLIGHTLCD_SENDER_PATH, &actions, nullptr, argv, environ);
+  const int spawned =
+      posix_spawn(&pid, FLIGHTLCD_SENDER_PATH, &actions, nullptr, argv.data(), environ);
   setenv("ASAN_OPTIONS", saved.c_str(), 1);
   posix_spawn_file_actions_destroy(&actions);
   close(output[1]);
-  ASSERT_EQ(0, spawned);
-  long long peakKb = 0;
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    peakKb = std::max(peakKb, MemoryOfProcess(pid).peakKb);
+  EXPECT_EQ(0, spawned);
+  while (spawned == 0 && waitpid(pid, &run.status, WNOHANG) == 0) {
+    run.peakKb = std::max(run.peakKb, MemoryOfProcess(pid).peakKb);
   }
-  std::string message;
   char chunk[4096];
   ssize_t n;
-  while ((n = read(output[0], chunk, sizeof chunk)) > 0) message.append(chunk, n);
+  while ((n = read(output[0], chunk, sizeof chunk)) > 0) run.output.append(chunk, n);
   close(output[0]);
-  const double ms = MsSince(start);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+  run.ms = MsSince(start);
+  return run;
+}
+
+TEST(Hostile, TheSenderRefusesAnEndlessRecording) {
+  const SenderRun run = RunSenderProcess({"--print", "--file", "/dev/zero"});
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 2) << run.status;
   EXPECT_EQ(
       "telemetry-sender: '/dev/zero' is larger than 64 MiB, the most a recorded flight may "
       "be\n",
-      message);
+      run.output);
   std::printf(
       "hostile: telemetry-sender --file /dev/zero: refused after %.0f ms, exit status %d, peak "
       "working set %lld kB\n",
-      ms, WIFEXITED(status) ? WEXITSTATUS(status) : -1, peakKb);
+      run.ms, WIFEXITED(run.status) ? WEXITSTATUS(run.status) : -1, run.peakKb);
+}
+
+// The largest recording taken, of the shortest lines: 32 Mi datagrams of two bytes. Held as
+// separate strings they took 485 MB; the sender keeps their bytes, no more than the file.
+TEST(Hostile, TheSenderHoldsARecordingOfShortLinesInLittleMoreThanItsSize) {
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("short-lines-" + std::to_string(getpid())))
+          .string();
+  {
+    const std::string block(std::size_t{1} << 20, '\n');
+    std::string lines;
+    for (std::size_t i = 0; i < block.size(); i += 2) lines += "7\n";
+    std::ofstream file(path, std::ios::binary);
+    for (std::size_t written = 0; written < RecordedFlight::kMaxFileBytes;
+         written += lines.size()) {
+      file << lines;
+    }
+  }
+  ASSERT_EQ(RecordedFlight::kMaxFileBytes, std::filesystem::file_size(path));
+  const SenderRun run = RunSenderProcess({"--print", "--count", "3", "--file", path});
+  std::filesystem::remove(path);
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.output;
+  EXPECT_EQ("7\n7\n7\n", run.output);
+  // The file's bytes once, and the sanitizer's own share of this process (about 20 MB).
+  EXPECT_LT(run.peakKb, static_cast<long long>(RecordedFlight::kMaxFileBytes / 1024 * 2))
+      << "peak working set, kB";
+  std::printf(
+      "hostile: telemetry-sender --file with 64 MiB of 2-byte lines: loaded and printed 3 in %.0f "
+      "ms, peak working set %lld kB\n",
+      run.ms, run.peakKb);
 }
 
 }  // namespace

@@ -3,10 +3,30 @@
 #include "app/DecodeDatagram.h"
 #include "app/TelemetryReceiver.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
+
+#ifndef O_NOFOLLOW
+constexpr int O_NOFOLLOW = 0;  // Windows has no symbolic links that open follows unasked
+#endif
+#ifndef O_NONBLOCK
+constexpr int O_NONBLOCK = 0;
+#endif
+#ifndef O_BINARY
+constexpr int O_BINARY = 0;
+#endif
 
 constexpr char kUsage[] =
     "usage: telemetry-print [--record FILE]\n"
@@ -19,6 +39,33 @@ constexpr char kUsage[] =
     "\n"
     "Exit status: 1 when the port cannot be received on or FILE cannot be written, 2 for a bad\n"
     "option.\n";
+
+// The recording, opened to append to: a regular file, made when missing. A symbolic link is not
+// followed and a FIFO or device is not waited on: both are refused, so that what is written goes
+// where the name says. Null, with the reason, when it cannot be.
+std::FILE* OpenRecording(const char* path, std::string& why) {
+  const int fd =
+      open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_BINARY, 0644);
+  struct stat status {};
+  if (fd < 0) {
+    // A FIFO that nobody reads answers ENXIO rather than waiting for a reader.
+    why = errno == ELOOP   ? "it is a symbolic link"
+          : errno == ENXIO ? "it is not a regular file"
+                           : std::strerror(errno);
+    return nullptr;
+  }
+  if (fstat(fd, &status) != 0 || (status.st_mode & S_IFMT) != S_IFREG) {
+    close(fd);
+    why = "it is not a regular file";
+    return nullptr;
+  }
+  std::FILE* file = fdopen(fd, "ab");
+  if (file == nullptr) {
+    why = std::strerror(errno);
+    close(fd);
+  }
+  return file;
+}
 
 // The datagram as one line of a recording: up to its first line end, which ends the line.
 bool Record(std::FILE* file, const char* text) {
@@ -58,9 +105,10 @@ int main(int argc, char** argv) {
                  kUsage);
     return 2;
   }
-  std::FILE* record = recording ? std::fopen(recording, "a") : nullptr;
+  std::string why;
+  std::FILE* record = recording ? OpenRecording(recording, why) : nullptr;
   if (recording && record == nullptr) {
-    std::fprintf(stderr, "telemetry-print: cannot write %s\n", recording);
+    std::fprintf(stderr, "telemetry-print: cannot write %s: %s\n", recording, why.c_str());
     return 1;
   }
   TelemetryReceiver receiver;

@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <string>
-#include <vector>
 
 class RecordedFlight {
  public:
@@ -11,15 +10,18 @@ class RecordedFlight {
   // ones.
   static constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20;
 
-  // Reads the file whole: one datagram a line, empty lines skipped. False, with a message, when
-  // the file cannot be read, is larger than kMaxFileBytes (it is read no further), holds no
-  // datagram or has a line too long to be received.
+  // Reads the file: one datagram a line, empty lines skipped. False, with a message, when the
+  // file cannot be read, is larger than kMaxFileBytes (it is read no further), holds no datagram
+  // or has a line too long to be received. What it keeps is the datagram lines one after
+  // another, never more than the file's size, however short its lines.
   bool Load(const std::string& path, std::string& error);
 
-  std::size_t Size() const { return datagrams_.size(); }
-  // The datagram of the index-th non-empty line, with the line end the format closes with.
-  const std::string& Datagram(std::size_t index) const { return datagrams_[index]; }
+  bool Empty() const { return lines_.empty(); }
+  // The next datagram in the file's order, with the line end the format closes with; after the
+  // last, the first again.
+  std::string Next();
 
  private:
-  std::vector<std::string> datagrams_;
+  std::string lines_;  // each datagram with its '\n', one after another
+  std::size_t next_ = 0;
 };

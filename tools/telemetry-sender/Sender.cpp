@@ -59,11 +59,11 @@ class UdpSender {
   sockaddr_in to_{};
 };
 
-// The index-th datagram: of the recorded flight when one is loaded, else of the synthetic
-// flight at index / rate seconds. Both loop.
+// The index-th datagram, asked for in order: the recorded flight's next when one is loaded, else
+// the synthetic flight's at index / rate seconds. Both loop.
 std::string DatagramAt(unsigned long long index, const SenderOptions& options,
-                       const RecordedFlight& recorded) {
-  if (recorded.Size() > 0) return recorded.Datagram(index % recorded.Size());
+                       RecordedFlight& recorded) {
+  if (!recorded.Empty()) return recorded.Next();
   double seconds = std::fmod(static_cast<double>(index) / options.rate, kSyntheticFlightSeconds);
   return WriteDatagram(SyntheticFlightAt(seconds));
 }
@@ -78,7 +78,7 @@ void Describe(const SenderOptions& options) {
                options.rate, howMany.c_str());
 }
 
-int Print(const SenderOptions& options, const RecordedFlight& recorded) {
+int Print(const SenderOptions& options, RecordedFlight& recorded) {
   for (unsigned long long i = 0; options.count == 0 || i < options.count; ++i) {
     std::string datagram = DatagramAt(i, options, recorded);
     if (std::fwrite(datagram.data(), 1, datagram.size(), stdout) != datagram.size()) {
@@ -91,7 +91,7 @@ int Print(const SenderOptions& options, const RecordedFlight& recorded) {
 
 // Each datagram is due at its own time after the start, so the rate holds however long a send
 // takes.
-int Send(const SenderOptions& options, const RecordedFlight& recorded) {
+int Send(const SenderOptions& options, RecordedFlight& recorded) {
   UdpSender sender;
   std::string error;
   if (!sender.Open(options.address, options.port, error)) {

@@ -22,6 +22,23 @@ status=0
 "$print" --record /nonexistent/flight.txt 2>"$work/error" || status=$?
 [ $status -eq 1 ] && grep -q 'cannot write /nonexistent/flight.txt' "$work/error" ||
   fail "an unwritable recording: exit $status, $(cat "$work/error")"
+# A planted symbolic link is not followed, and a FIFO, read or not, is not waited on.
+ln -s "$work/elsewhere.txt" "$work/link.txt"
+mkfifo "$work/fifo"
+refused() {
+  local name=$1 why=$2 status=0
+  timeout 10 "$print" --record "$work/$name" 2>"$work/error" || status=$?
+  [ $status -ne 124 ] || fail "waited 10 s for telemetry-print --record $name to refuse"
+  [ $status -eq 1 ] && grep -qx "telemetry-print: cannot write $work/$name: $why" "$work/error" ||
+    fail "--record $name: exit $status, $(cat "$work/error")"
+}
+refused link.txt "it is a symbolic link"
+refused fifo "it is not a regular file"
+sleep 30 <>"$work/fifo" >/dev/null 2>&1 &
+reader=$!
+refused fifo "it is not a regular file"
+kill $reader
+[ ! -e "$work/elsewhere.txt" ] || fail "--record wrote through the planted link"
 
 "$print" --record "$work/flight.txt" >/dev/null 2>"$work/print.log" &
 print_pid=$!
@@ -42,4 +59,4 @@ done
 diff "$work/sent.txt" "$work/flight.txt" >&2 || fail "the recording differs from what was sent"
 "$sender" --file "$work/flight.txt" --count 5 --print >"$work/replayed.txt"
 diff "$work/sent.txt" "$work/replayed.txt" >&2 || fail "the replay differs from the recording"
-echo "telemetry-print: usage, bad options, a recording replayed as sent"
+echo "telemetry-print: usage, bad options, a link and a FIFO refused, a recording replayed as sent"
