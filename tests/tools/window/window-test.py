@@ -339,7 +339,11 @@ def main():
         phone = wait_for("the fixture's window", find_window)[0]
         shot = rig.out / "window-phone.png"
         def shows_address():
-            rig.x("import", "-window", phone, str(shot))
+            # The window may be found before it is mapped, when it cannot be captured yet.
+            try:
+                rig.x("import", "-window", phone, str(shot))
+            except subprocess.CalledProcessError:
+                return False
             return decode_qr(shot) == PHONE_ADDRESS
 
         wait_for("the phone address's QR code in the window", shows_address)
