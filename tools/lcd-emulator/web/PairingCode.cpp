@@ -1,13 +1,8 @@
-// Random bytes from getrandom, the code file's checks, the constant-time comparison.
+// The code from the secure random source, the code file's checks, the constant-time comparison.
 #include "tools/lcd-emulator/web/PairingCode.h"
 
-#include <fcntl.h>
-#include <sys/random.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include "tools/lcd-emulator/platform/OwnerOnlyFile.h"
+#include "tools/lcd-emulator/platform/SecureRandom.h"
 
 namespace {
 
@@ -17,15 +12,10 @@ constexpr size_t kBytes = PairingCode::kLength / 2;
 
 bool PairingCode::Generate(std::string& error) {
   unsigned char bytes[kBytes];
-  size_t got = 0;
-  while (got < kBytes) {
-    const ssize_t n = getrandom(bytes + got, kBytes - got, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = std::string("no random bytes for the pairing code: ") + std::strerror(errno);
-      return false;
-    }
-    got += static_cast<size_t>(n);
+  std::string why;
+  if (!FillSecureRandom(bytes, kBytes, why)) {
+    error = "no pairing code: " + why;
+    return false;
   }
   static const char kHex[] = "0123456789abcdef";
   code_.clear();
@@ -37,43 +27,33 @@ bool PairingCode::Generate(std::string& error) {
 }
 
 bool PairingCode::LoadOrCreate(const std::string& path, std::string& error) {
-  // Never through a link: the file is made or read where it is named.
-  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0 && errno == ENOENT) {
-    if (!Generate(error)) return false;
-    fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    const std::string line = code_ + "\n";
-    const bool written =
-        fd >= 0 && write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-    const int code = errno;
-    if (fd >= 0) close(fd);
-    if (!written) {
-      error = "cannot write the pairing code file " + path + ": " + std::strerror(code);
+  std::string text, why;
+  switch (OwnerOnlyFile::Read(path, kLength + 2, text, why)) {
+    case OwnerOnlyFile::Outcome::kMissing:
+      if (!Generate(error)) return false;
+      if (!OwnerOnlyFile::Create(path, code_ + "\n", why)) {
+        error = "cannot write the pairing code file " + path + ": " + why;
+        return false;
+      }
+      return true;
+    case OwnerOnlyFile::Outcome::kFailed:
+      error = "cannot read the pairing code file " + path + ": " + why;
       return false;
-    }
-    return true;
+    case OwnerOnlyFile::Outcome::kUnsuitable:
+      error = "the pairing code file " + path +
+              " must be a file of yours that only you may read and write (" +
+              OwnerOnlyFile::kRepair + ")";
+      return false;
+    case OwnerOnlyFile::Outcome::kRead:
+      break;
   }
-  if (fd < 0) {
-    error = "cannot read the pairing code file " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  struct stat status {};
-  char text[kLength + 2] = {};
-  const ssize_t n = fstat(fd, &status) == 0 ? read(fd, text, sizeof text) : -1;
-  close(fd);
-  if (!S_ISREG(status.st_mode) || (status.st_mode & 077) != 0 || status.st_uid != geteuid()) {
-    error = "the pairing code file " + path +
-            " must be a file of yours that only you may read and write (chmod 600)";
-    return false;
-  }
-  std::string read(text, n > 0 ? static_cast<size_t>(n) : 0);
-  if (!read.empty() && read.back() == '\n') read.pop_back();
-  if (!WellFormed(read)) {
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  if (!WellFormed(text)) {
     error = "the pairing code file " + path + " does not hold a code (" + std::to_string(kLength) +
             " hexadecimal digits); remove it to make a new one";
     return false;
   }
-  code_ = read;
+  code_ = text;
   return true;
 }
 

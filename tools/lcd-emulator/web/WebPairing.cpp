@@ -1,10 +1,7 @@
 // The interfaces' addresses, the pairing address and its QR code, the printed text.
 #include "tools/lcd-emulator/web/WebPairing.h"
 
-#include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <net/if.h>
-#include <netinet/in.h>
+#include "tools/lcd-emulator/platform/NetworkAddresses.h"
 
 namespace {
 
@@ -13,24 +10,6 @@ std::string AddressToOpen(const std::string& host, uint16_t port, const std::str
 }
 
 }  // namespace
-
-std::vector<std::string> WebPairing::MachineAddresses() {
-  std::vector<std::string> addresses;
-  ifaddrs* list = nullptr;
-  if (getifaddrs(&list) != 0) return addresses;
-  for (const ifaddrs* i = list; i; i = i->ifa_next) {
-    if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || !(i->ifa_flags & IFF_UP) ||
-        (i->ifa_flags & IFF_LOOPBACK)) {
-      continue;
-    }
-    char text[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr, text,
-              sizeof text);
-    addresses.push_back(text);
-  }
-  freeifaddrs(list);
-  return addresses;
-}
 
 bool WebPairing::Prepare(const EmulatorOptions& options, uint16_t port, std::string& error) {
   port_ = port;

@@ -12,10 +12,6 @@
 
 class WebPairing {
  public:
-  // The machine's IPv4 addresses on its interfaces that are up, loopback left out, in the
-  // order the system lists them.
-  static std::vector<std::string> MachineAddresses();
-
   // Makes or loads the code (--pairing-code-file) and finds the addresses; false with a message
   // when there is no code or no address.
   bool Prepare(const EmulatorOptions& options, uint16_t port, std::string& error);
