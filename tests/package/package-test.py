@@ -28,7 +28,11 @@ EXPECTED = {
     "flightlcd.exe", "LcdSvc.dll", "x86/LcdSvc.dll", "lcd-emulator.exe", "telemetry-sender.exe",
     "telemetry-print.exe", "sample-flight.txt", "flightlcd.xml", "README.txt", "LICENSES.txt",
 }
-SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll", "ws2_32.dll", "user32.dll", "gdi32.dll"}
+# Windows' own, on every Windows since 7: the emulator's web view asks for its random source
+# (bcrypt), its access lists (advapi32), its network addresses (iphlpapi) and its sockets'
+# extensions (mswsock) there.
+SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll", "ws2_32.dll", "user32.dll", "gdi32.dll",
+               "advapi32.dll", "bcrypt.dll", "iphlpapi.dll", "mswsock.dll"}
 
 
 def check_contents(zip_path, folder):

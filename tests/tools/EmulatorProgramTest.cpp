@@ -70,6 +70,19 @@ TEST(EmulatorProgram, ATakenPortIsAClearError) {
   CloseSocket(holder);
 }
 
+TEST(EmulatorProgram, SaysOnceThatItStopsWhenThereIsNoNetworkAddress) {
+  // A network namespace of its own has loopback alone.
+  if (RunCommand("unshare --net true").exitCode != 0) GTEST_SKIP() << "no network namespace here";
+  const CommandRun run = RunCommand("unshare --net " + Emulator() +
+                                    " --no-view --web-lan --port 0 --control-port 0"
+                                    " --web-port 0 --lifetime 5");
+  EXPECT_EQ(1, run.exitCode);
+  EXPECT_EQ(
+      "lcd-emulator: web view on the network: this machine has no network address to serve the "
+      "web view on; the emulator stops\n",
+      run.output);
+}
+
 TEST(EmulatorProgram, EndsCleanlyOnASignal) {
   for (int signal : {SIGINT, SIGTERM}) {
     EmulatorProcess emulator;

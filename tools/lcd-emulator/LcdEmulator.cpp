@@ -13,13 +13,14 @@
 #include "tools/lcd-emulator/snapshots/ReelRecorder.h"
 #include "tools/lcd-emulator/snapshots/SnapshotWriter.h"
 #include "tools/lcd-emulator/platform/StreamServer.h"
+#include "tools/lcd-emulator/views/TerminalFrame.h"
+#include "tools/lcd-emulator/web/WebPairing.h"
+#include "tools/lcd-emulator/web/WebReels.h"
+#include "tools/lcd-emulator/web/WebView.h"
 #ifdef _WIN32
 #include "tools/lcd-emulator/views/WindowView.h"
 #else
 #include "tools/lcd-emulator/views/TerminalView.h"
-#include "tools/lcd-emulator/web/WebPairing.h"
-#include "tools/lcd-emulator/web/WebReels.h"
-#include "tools/lcd-emulator/web/WebView.h"
 #endif
 
 namespace {
@@ -37,6 +38,50 @@ bool UseSnapshotDirectory(const std::string& dir) {
   return false;
 }
 
+// Takes the web view's port, and pairs it for the network when asked; says nothing yet, so that
+// a start that fails says only why. A taken default port only leaves the web view out
+// (frame.note says so); false, with the message in error, when a port or the network was asked
+// for and cannot be had.
+bool OpenWebView(EmulatorCore& core, const EmulatorOptions& options, WebPairing& pairing,
+                 WebReels& reels, std::unique_ptr<WebView>& web, TerminalFrameInfo& frame,
+                 std::string& error) {
+  web = std::make_unique<WebView>(core);
+  web->ServeReels(&reels);
+  if (!web->Listen(options.webPort < 0 ? kDefaultWebPort : options.webPort, options.webLan,
+                   error)) {
+    web.reset();
+    if (options.webPort >= 0 || options.webLan) {
+      error = "web view: " + error;
+      return false;
+    }
+    frame.note = "no web view: " + error;
+    return true;
+  }
+  frame.note = "web view: " + web->Address();
+  if (!options.webLan) return true;
+  if (!pairing.Prepare(options, web->Port(), error)) {
+    error = "web view on the network: " + error;
+    web.reset();
+    return false;
+  }
+  web->ServeNetwork(pairing.Network());
+  frame.pairing = pairing.Note();
+  frame.pairingQr = pairing.QrLines();
+  return true;
+}
+
+// What the web view's start has to say: where it is, or why not, and its pairing.
+void AnnounceWebView(const WebView* web, const WebPairing& pairing, const TerminalFrameInfo& frame,
+                     bool network) {
+  if (!web) {
+    std::fprintf(stderr, "lcd-emulator: %s (--web-port N picks another)\n", frame.note.c_str());
+    return;
+  }
+  std::printf("lcd-emulator: web view on %s\n", web->Address().c_str());
+  if (!network) return;
+  for (const std::string& line : pairing.Announcement()) std::puts(line.c_str());
+}
+
 #ifdef _WIN32
 // The desktop window, observing the core; null, with a message, when it cannot open.
 std::unique_ptr<WindowView> OpenWindow(EmulatorCore& core, WindowInfo info) {
@@ -49,40 +94,6 @@ std::unique_ptr<WindowView> OpenWindow(EmulatorCore& core, WindowInfo info) {
   return nullptr;
 }
 #else
-// Takes the web view's port, and pairs it for the network when asked. A taken default port only
-// leaves the web view out (frame.note says so); false when a port or the network was asked for
-// and cannot be had.
-bool OpenWebView(EmulatorCore& core, const EmulatorOptions& options, WebPairing& pairing,
-                 WebReels& reels, std::unique_ptr<WebView>& web, TerminalFrameInfo& frame) {
-  std::string error;
-  web = std::make_unique<WebView>(core);
-  web->ServeReels(&reels);
-  if (!web->Listen(options.webPort < 0 ? kDefaultWebPort : options.webPort, options.webLan,
-                   error)) {
-    web.reset();
-    if (options.webPort >= 0 || options.webLan) {
-      std::fprintf(stderr, "lcd-emulator: web view: %s\n", error.c_str());
-      return false;
-    }
-    frame.note = "no web view: " + error;
-    std::fprintf(stderr, "lcd-emulator: no web view: %s (--web-port N picks another)\n",
-                 error.c_str());
-    return true;
-  }
-  frame.note = "web view: " + web->Address();
-  std::printf("lcd-emulator: web view on %s\n", web->Address().c_str());
-  if (!options.webLan) return true;
-  if (!pairing.Prepare(options, web->Port(), error)) {
-    std::fprintf(stderr, "lcd-emulator: web view on the network: %s\n", error.c_str());
-    return false;
-  }
-  web->ServeNetwork(pairing.Network());
-  for (const std::string& line : pairing.Announcement()) std::puts(line.c_str());
-  frame.pairing = pairing.Note();
-  frame.pairingQr = pairing.QrLines();
-  return true;
-}
-
 // The terminal view, observing the core, when there is a terminal to draw on; else null.
 std::unique_ptr<TerminalView> OpenTerminal(EmulatorCore& core, EventLoop& loop,
                                            SnapshotWriter* snapshots,
@@ -143,17 +154,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "lcd-emulator: control interface: %s\n", error.c_str());
     return 1;
   }
-  std::printf("lcd-emulator: service on 127.0.0.1:%u, control on 127.0.0.1:%u\n",
-              static_cast<unsigned>(service.Port()), static_cast<unsigned>(control.Port()));
-#ifndef _WIN32
   WebPairing pairing;  // outlives the web view, which serves its code
   WebReels webReels(reels);
   std::unique_ptr<WebView> web;
   TerminalFrameInfo frame;
   frame.servicePort = service.Port();
   frame.controlPort = control.Port();
-  if (options.web && !OpenWebView(core, options, pairing, webReels, web, frame)) return 1;
-#endif
+  if (options.web && !OpenWebView(core, options, pairing, webReels, web, frame, error)) {
+    std::fprintf(stderr, "lcd-emulator: %s; the emulator stops\n", error.c_str());
+    return 1;
+  }
+  std::printf("lcd-emulator: service on 127.0.0.1:%u, control on 127.0.0.1:%u\n",
+              static_cast<unsigned>(service.Port()), static_cast<unsigned>(control.Port()));
+  if (options.web) AnnounceWebView(web.get(), pairing, frame, options.webLan);
   if (!options.recordFile.empty()) {
     if (!commands.StartReel(options.recordFile, error)) {
       std::fprintf(stderr, "lcd-emulator: no reel: %s\n", error.c_str());
@@ -195,20 +208,20 @@ int main(int argc, char** argv) {
 #else
   std::unique_ptr<TerminalView> view;
   if (options.view) view = OpenTerminal(core, loop, snapshots.get(), frame);
-  // The web view's threads drive the core: they run only while no observer comes or goes.
+#endif
+  // The web view's thread drives the core: it runs only while no observer comes or goes.
   if (web && !web->Start(error)) {
     std::fprintf(stderr, "lcd-emulator: web view: %s\n", error.c_str());
     web.reset();
   }
-#endif
   loop.Run();
+  web.reset();
 #ifdef _WIN32
   if (window) {
     window->Stop();
     core.RemoveObserver(window.get());
   }
 #else
-  web.reset();
   if (view) core.RemoveObserver(view.get());
   view.reset();
 #endif

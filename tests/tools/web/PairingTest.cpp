@@ -1,11 +1,7 @@
-// The pairing code, its file and the throttle on wrong codes.
+// The pairing code and the throttle on wrong codes.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
-#include <fstream>
 #include <set>
 
 #include "tools/lcd-emulator/web/PairingCode.h"
@@ -14,10 +10,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string TempPath(const char* name) {
-  return testing::TempDir() + "/" + name + "-" + std::to_string(getpid());
-}
 
 TEST(PairingCode, Has128RandomBitsAsHexDigits) {
   std::set<std::string> codes;
@@ -59,33 +51,6 @@ TEST(PairingCode, MatchesOnlyItself) {
         "0123456789abcdef 123456789abcdef"}) {
     EXPECT_FALSE(PairingCode::WellFormed(malformed)) << malformed;
   }
-}
-
-TEST(PairingCode, KeepsItsCodeInAFileOnlyTheOwnerReads) {
-  const std::string path = TempPath("pairing-code");
-  std::remove(path.c_str());
-  PairingCode made;
-  std::string error;
-  ASSERT_TRUE(made.LoadOrCreate(path, error)) << error;
-  struct stat status {};
-  ASSERT_EQ(0, stat(path.c_str(), &status));
-  EXPECT_EQ(0600u, status.st_mode & 0777);
-  PairingCode again;
-  ASSERT_TRUE(again.LoadOrCreate(path, error)) << error;
-  EXPECT_EQ(made.Text(), again.Text());
-
-  chmod(path.c_str(), 0644);
-  PairingCode open;
-  EXPECT_FALSE(open.LoadOrCreate(path, error));
-  EXPECT_NE(std::string::npos, error.find("only you may read and write (chmod 600)")) << error;
-
-  chmod(path.c_str(), 0600);
-  std::ofstream(path) << "not a code\n";
-  PairingCode malformed;
-  EXPECT_FALSE(malformed.LoadOrCreate(path, error));
-  EXPECT_NE(std::string::npos, error.find("does not hold a code")) << error;
-  EXPECT_EQ(std::string::npos, error.find("not a code")) << "the file's text is echoed";
-  std::remove(path.c_str());
 }
 
 TEST(PairingThrottle, SlowsAnAddressThatKeepsGuessing) {

@@ -333,7 +333,7 @@ TEST_F(WebRoutesNetworkTest, AnswersTheNetworkOnlyWithTheCode) {
 }
 
 TEST_F(WebRoutesNetworkTest, PairsWithTheCodeAndDropsItFromTheAddress) {
-  const WebResponse paired = routes.Handle(FromNetwork("GET", "/lcd.png", "", code.Text().c_str()));
+  const WebResponse paired = routes.Handle(FromNetwork("GET", "/", "", code.Text().c_str()));
   EXPECT_EQ(303, paired.status);
   EXPECT_EQ("/", HeaderOf(paired, "Location"));
   EXPECT_EQ(
@@ -352,19 +352,54 @@ TEST_F(WebRoutesNetworkTest, PairsWithTheCodeAndDropsItFromTheAddress) {
   }
 }
 
-TEST_F(WebRoutesNetworkTest, SlowsRepeatedWrongCodesFromOneAddress) {
+TEST_F(WebRoutesNetworkTest, SlowsRepeatedWrongCodesFromOneAddressAndNeverTheRightOnes) {
   std::string wrong = code.Text();
   wrong[0] = wrong[0] == 'a' ? 'b' : 'a';
   for (int i = 0; i <= PairingThrottle::kFreeFailures; ++i) {
     EXPECT_EQ(403, routes.Handle(FromNetwork("GET", "/", wrong, nullptr, "198.51.100.9")).status);
   }
-  // Even the right code waits now; another address does not.
+  // Wrong codes wait now, from that address only.
   const WebResponse slowed =
-      routes.Handle(FromNetwork("GET", "/", code.Text(), nullptr, "198.51.100.9"));
+      routes.Handle(FromNetwork("GET", "/", "", wrong.c_str(), "198.51.100.9"));
   EXPECT_EQ(429, slowed.status);
   EXPECT_EQ("1", HeaderOf(slowed, "Retry-After"));
   EXPECT_EQ(0u, slowed.body.find("too many wrong pairing codes from this address: wait 1 s"));
-  EXPECT_EQ(200, routes.Handle(FromNetwork("GET", "/", code.Text())).status);
+  EXPECT_EQ(403, routes.Handle(FromNetwork("GET", "/", wrong)).status);
+  // The right cookie and the right code are answered at once, however long the wait.
+  EXPECT_EQ(200,
+            routes.Handle(FromNetwork("GET", "/", code.Text(), nullptr, "198.51.100.9")).status);
+  EXPECT_EQ(
+      200,
+      routes.Handle(FromNetwork("GET", "/events", code.Text(), nullptr, "198.51.100.9")).status);
+  EXPECT_EQ(303,
+            routes.Handle(FromNetwork("GET", "/", "", code.Text().c_str(), "198.51.100.9")).status);
+}
+
+TEST_F(WebRoutesNetworkTest, ACodeAnywhereButThePairingAddressIsNoGuess) {
+  std::string wrong = code.Text();
+  wrong[0] = wrong[0] == 'a' ? 'b' : 'a';
+  // A page of another site in the paired phone's browser asks with guesses: they are not
+  // charged to the phone, which keeps its pages and can still pair.
+  for (int i = 0; i < 10 * PairingThrottle::kFreeFailures; ++i) {
+    for (const char* path : {"/lcd.png", "/events", "/lcd.js", "/missing"}) {
+      routes.Handle(FromNetwork("GET", path, "", wrong.c_str()));
+    }
+    EXPECT_EQ(200,
+              routes.Handle(FromNetwork("GET", "/lcd.png", code.Text(), wrong.c_str())).status);
+  }
+  EXPECT_EQ(303, routes.Handle(FromNetwork("GET", "/", "", code.Text().c_str())).status);
+  EXPECT_EQ(403, routes.Handle(FromNetwork("GET", "/lcd.png", "", code.Text().c_str())).status)
+      << "a code at another address paired";
+}
+
+TEST_F(WebRoutesNetworkTest, LetsARefusedNetworkClientGo) {
+  EXPECT_TRUE(routes.Handle(FromNetwork("GET", "/", "")).closeAfter);
+  EXPECT_TRUE(routes.Handle(FromNetwork("GET", "/", "f")).closeAfter);
+  WebRequest foreign = FromNetwork("GET", "/", code.Text());
+  foreign.host = "evil.example";
+  EXPECT_TRUE(routes.Handle(foreign).closeAfter);
+  EXPECT_FALSE(routes.Handle(FromNetwork("GET", "/", code.Text())).closeAfter);
+  EXPECT_FALSE(routes.Handle(Request("GET", "/missing")).closeAfter) << "loopback";
 }
 
 TEST_F(WebRoutesNetworkTest, ChecksHostAndOriginForTheServedAddresses) {

@@ -104,12 +104,12 @@ TEST_F(WebViewTest, HeadAnswersWhatGetWouldWithoutTheBody) {
 
 TEST_F(WebViewTest, RefusesEventStreamsOverTheLimitAndStillServesPages) {
   std::vector<std::unique_ptr<HttpClient>> streams;
-  for (unsigned i = 0; i < WebView::kMaxEventStreams; ++i) {
+  for (unsigned i = 0; i < WebView::kLimits.loopbackStreams; ++i) {
     streams.push_back(std::make_unique<HttpClient>(view.Port()));
     streams.back()->Send("GET", "/events", host);
     EXPECT_NE(std::string::npos, streams.back()->ReadUntil("event: state").find("event: state"));
   }
-  EXPECT_EQ(WebView::kMaxEventStreams, view.EventStreams());
+  EXPECT_EQ(WebView::kLimits.loopbackStreams, view.EventStreams());
   const std::string refused = Exchange("GET", "/events", host);
   EXPECT_EQ(0u, refused.find("HTTP/1.1 503 Service Unavailable\r\n")) << refused;
   EXPECT_NE(std::string::npos,
@@ -118,8 +118,9 @@ TEST_F(WebViewTest, RefusesEventStreamsOverTheLimitAndStillServesPages) {
 
   // A page that closes frees its place at once, not at the next keep-alive.
   streams.pop_back();
-  EXPECT_TRUE(Eventually([&] { return view.EventStreams() == WebView::kMaxEventStreams - 1; }))
-      << "the closed stream kept its place";
+  EXPECT_TRUE(Eventually([&] {
+    return view.EventStreams() == WebView::kLimits.loopbackStreams - 1;
+  })) << "the closed stream kept its place";
   HttpClient again(view.Port());
   again.Send("GET", "/events", host);
   EXPECT_EQ(0u, again.ReadUntil("event: state").find("HTTP/1.1 200 OK\r\n"));

@@ -3,6 +3,8 @@
 """usage: browser-test.py --emulator PATH --demo-client PATH --applet flightlcd.exe
                           --wine-run PATH --sender PATH --out DIR
 
+The emulator is the native program or lcd-emulator.exe, which runs under Wine through --wine-run.
+
 Each entry of CHECKS is one behaviour; a new one is an entry there, using what the context
 carries (the browser, the emulator's control interface, the applets' output)."""
 
@@ -230,10 +232,12 @@ def main():
     driver = None
     failed = len(CHECKS)
     try:
+        say('starting the emulator' + (' under Wine' if args.emulator.endswith('.exe') else ''))
         emulator = Program(args.out, 'emulator', [
-            args.emulator, '--no-view', '--port', '0', '--control-port', '0', '--web-port', '0'])
+            *webdrive.runner(args.emulator, args.wine_run), '--no-view', '--port', '0',
+            '--control-port', '0', '--web-port', '0'])
         ports = emulator.wait_for_output(
-            r'service on 127\.0\.0\.1:(\d+), control on 127\.0\.0\.1:(\d+)')
+            r'service on 127\.0\.0\.1:(\d+), control on 127\.0\.0\.1:(\d+)', 60)
         service_port, control_port = int(ports.group(1)), int(ports.group(2))
         url = emulator.wait_for_output(r'web view on (http://127\.0\.0\.1:\d+/)').group(1)
         env = {'LCDSVC_ADDRESS': f'127.0.0.1:{service_port}'}

@@ -1,18 +1,25 @@
 #!/usr/bin/python3 -B
 # The web view on a local network: a "PC" and a "phone" in network namespaces of their own.
-"""usage: lan-test.py --emulator PATH --demo-client PATH --out DIR
+"""usage: lan-test.py --emulator PATH --demo-client PATH [--wine-run PATH] --out DIR
 
 Makes two network namespaces joined by a veth pair, with addresses of a range kept for
 documentation (198.51.100.0/24) that exist only inside them, so nothing leaves them: the "PC"
 (198.51.100.1) runs the emulator with --web-lan and the demo client; the "phone" (198.51.100.2,
 and 198.51.100.3 to 198.51.100.6 for strangers' requests) runs chromium-driver and headless
 Chromium at a phone's viewport. The checks run on the PC and drive the phone's browser over the
-veth pair. Needs root (for the namespaces); without it the test says so and is skipped (77)."""
+veth pair. Needs root (for the namespaces); without it the test says so and is skipped (77).
+
+The emulator may be lcd-emulator.exe: it then runs through --wine-run under a Wine server of its
+own, started in the PC's namespace (Wine's server opens the program's sockets, so one outside
+would listen outside), with a copy of the project's Wine prefix that the server's lifetime
+keeps apart from the prefix of the other tests."""
 
 import argparse
 import json
 import os
 import re
+import shutil
+import statistics
 import subprocess
 import sys
 import time
@@ -85,6 +92,7 @@ class Context:
         self.applet = None
         self.background = None
         self.answers = []  # every answer a network client got, for the check on the code
+        self.seconds = []  # how long each of the last strangers' requests took
 
     def control(self, command):
         return webdrive.control(CONTROL_PORT, command)
@@ -112,7 +120,8 @@ class Context:
             capture_output=True, text=True, timeout=30)
         if result.returncode != 0:
             raise AssertionError(f'the requests from the phone failed: {result.stderr}')
-        answers = [tuple(a) for a in json.loads(result.stdout)]
+        answers = [(status, answer) for status, answer, _ in json.loads(result.stdout)]
+        self.seconds = [seconds for _, _, seconds in json.loads(result.stdout)]
         self.answers += [(r[0], r[1], *a) for r, a in zip(requests, answers)]
         return answers
 
@@ -124,10 +133,11 @@ def start_emulator(args, service_port, *extra, name='emulator'):
     """The emulator with --web-lan on the service port and the two above it; it, the printed
     address with the code, and the code."""
     emulator = Program(args.out, name, [
-        args.emulator, '--no-view', '--web-lan', '--port', str(service_port),
-        '--web-port', str(service_port + 2), *extra])
+        *webdrive.runner(args.emulator, args.wine_run), '--no-view', '--web-lan', '--port',
+        str(service_port), '--web-port', str(service_port + 2), *extra])
     printed = emulator.wait_for_output(
-        r'web view on the network[^:]*: (http://198\.51\.100\.1:\d+/\?pair=([0-9a-f]{32}))\n')
+        r'web view on the network[^:]*: (http://198\.51\.100\.1:\d+/\?pair=([0-9a-f]{32}))\n',
+        60)
     return emulator, printed.group(1), printed.group(2)
 
 
@@ -171,9 +181,10 @@ def bad_codes_refused(c):
     cases = [('/?pair=' + wrong, {}, wrong, 403), ('/?pair=<b>x</b>', {}, '<b>x</b>', 403),
              ('/?pair=' + 'a' * 4096, {}, 'a' * 4096, 403),
              ('/', {'Cookie': cookie + wrong}, wrong, 403),
-             # Four wrong codes from one address: it waits now, whatever it presents.
+             # Four wrong codes from one address: its wrong ones wait now; the right one never.
              ('/', {'Cookie': cookie + 'f' * 3000}, 'f' * 3000, 429),
-             (f'/?pair={c.code}', {}, None, 429)]
+             (f'/?pair={wrong}', {}, wrong, 429),
+             (f'/?pair={c.code}', {}, None, 303)]
     answers = c.strangers([('GET', path, headers, STRANGERS[0]) for path, headers, _, _ in cases])
     for (path, headers, presented, expected), (status, answer) in zip(cases, answers):
         what = f'{path[:50]}{" with a cookie" if headers else ""}'
@@ -184,6 +195,76 @@ def bad_codes_refused(c):
     status, _ = c.stranger('GET', f'/?pair={c.code}', source=STRANGERS[1])
     if status != 303:
         raise AssertionError(f'the right code from another address answered {status}')
+
+
+def foreign_page_guesses_leave_phone_served(c):
+    """A page of another site in the paired phone's browser has it send wrong codes, to the
+    pairing address and elsewhere (without the cookie, which stays with the emulator's own
+    pages): the phone's own requests with the cookie are answered at once, every one."""
+    wrong = ('1' if c.code[0] != '1' else '2') + c.code[1:]
+    guesses = [('GET', f'{path}?pair={wrong}', {}, PHONE)
+               for _ in range(6) for path in ('/', '/lcd.png', '/events')]
+    own = [('GET', path, {'Cookie': c.cookie}, PHONE) for path in ('/lcd.png', '/', '/lcd.js')]
+    answers = c.strangers(guesses + own + guesses + own)
+    statuses = [status for status, _ in answers]
+    own_statuses = statuses[len(guesses):len(guesses) + len(own)] + statuses[-len(own):]
+    if own_statuses != [200] * len(own_statuses):
+        raise AssertionError(f'the phone\'s own requests answered {own_statuses}')
+    if 429 not in statuses[:len(guesses)]:
+        raise AssertionError(f'the wrong codes were never slowed: {statuses[:len(guesses)]}')
+    phone_shows_picture(c)
+
+
+def strangers_crowd_leaves_phone_and_loopback_served(c):
+    """A stranger holds 100 kept-alive connections without the code, each asking again every
+    second and opening again when closed: the phone and the machine's own page are answered
+    within their usual time."""
+    own = [('GET', path, {'Cookie': c.cookie}, PHONE) for path in ('/lcd.png', '/', '/lcd.js')]
+
+    def loopback_seconds():
+        times = []
+        for _ in range(3):
+            start = time.monotonic()
+            status, _ = webdrive.raw_request('127.0.0.1', WEB_PORT, 'GET', '/',
+                                             {'Host': f'127.0.0.1:{WEB_PORT}'})
+            times.append(time.monotonic() - start)
+            if status != 200:
+                raise AssertionError(f'the loopback page answered {status}')
+        return times
+    c.strangers(own * 2)
+    usual_phone, usual_loopback = max(c.seconds), max(loopback_seconds())
+    seconds = 8
+    say(f'a stranger\'s 100 connections for {seconds} s')
+    crowd = subprocess.Popen(
+        ['ip', 'netns', 'exec', c.phone_namespace, sys.executable, '-B',
+         os.path.join(os.path.dirname(os.path.abspath(__file__)), 'webdrive.py'), '--crowd',
+         json.dumps([PC, WEB_PORT, STRANGERS[2], 100, 1.0, seconds,
+                     {'Host': f'{PC}:{WEB_PORT}'}])],
+        stdout=subprocess.PIPE, text=True)
+    try:
+        time.sleep(2)
+        phone, loopback = [], []
+        for _ in range(3):
+            statuses = [status for status, _ in c.strangers(own)]
+            if statuses != [200] * len(own):
+                raise AssertionError(f'with the crowd, the phone was answered {statuses}')
+            phone += c.seconds
+            loopback += loopback_seconds()
+            time.sleep(0.5)
+        counts = json.loads(crowd.communicate(timeout=seconds + 30)[0])
+    finally:
+        if crowd.poll() is None:
+            crowd.kill()
+            crowd.wait()
+    # Within the usual time: a few times it, or a quarter of a second on a busy machine.
+    limit_phone = max(4 * usual_phone, 0.25)
+    limit_loopback = max(4 * usual_loopback, 0.25)
+    print(f'    usual: phone {usual_phone * 1000:.0f} ms, loopback {usual_loopback * 1000:.0f} ms;'
+          f' with the crowd ({counts}): phone median {statistics.median(phone) * 1000:.0f} ms'
+          f' max {max(phone) * 1000:.0f} ms, loopback max {max(loopback) * 1000:.0f} ms')
+    if max(phone) > limit_phone or max(loopback) > limit_loopback:
+        raise AssertionError(f'with the crowd the phone took up to {max(phone):.2f} s, loopback '
+                             f'{max(loopback):.2f} s')
 
 
 def pairing_redirect(c):
@@ -364,8 +445,13 @@ def view_only(c):
     mode = os.stat(code_file).st_mode & 0o777
     with open(code_file) as f:
         kept = f.read().strip()
-    if mode != 0o600 or kept != code:
-        raise AssertionError(f'the code file is {oct(mode)} and holds another code')
+    # Wine turns the owner-only access list it is given into mode bits of its own (0750): what
+    # it must never give is a right to others.
+    owner_only = mode & 0o007 == 0 if c.args.emulator.endswith('.exe') else mode == 0o600
+    if not owner_only:
+        raise AssertionError(f'the code file is {oct(mode)}')
+    if kept != code:
+        raise AssertionError('the code file holds another code than the printed one')
     c.driver.get(address)
     base = f'http://{PC}:{port + 2}/'
     until('the address bar without the code', lambda: c.driver.current_url == base)
@@ -411,6 +497,10 @@ CHECKS = [
     ('a finger on a soft button holds it down as a press does', touch_holds),
     ('a phone-sized screenshot', phone_screenshot),
     ('a foreign Host and a foreign Origin are refused from the network', foreign_host_and_origin),
+    ('wrong codes from a foreign page in the phone\'s browser leave the phone served',
+     foreign_page_guesses_leave_phone_served),
+    ('a stranger\'s 100 kept-alive connections leave the phone and loopback answered in time',
+     strangers_crowd_leaves_phone_and_loopback_served),
     ('loopback is answered as without the network mode', loopback_unchanged),
     ('the machine\'s own page shows the printed address and its QR code', loopback_page_qr),
     ('view only: the phone shows the picture, its tap is refused; the code file keeps the code',
@@ -422,10 +512,39 @@ CHECKS = [
 ]
 
 
+def own_wine_server(args):
+    """For lcd-emulator.exe: a copy of the project's Wine prefix (its files linked, the registry
+    copied, which Wine rewrites) and a Wine server for it started here, in the PC's namespace;
+    the function that ends both."""
+    wine_run = os.path.abspath(args.wine_run)
+    project = os.environ.get('FLIGHTLCD_WINEPREFIX') or os.path.join(
+        os.path.dirname(wine_run), '..', 'build', 'wineprefix')
+    prefix = os.path.join(os.path.abspath(args.out), 'wineprefix')
+    shutil.rmtree(prefix, ignore_errors=True)
+    say('a Wine server of its own for the emulator, in the PC\'s namespace')
+    run('cp', '-al', project, prefix)
+    for name in os.listdir(prefix):
+        if name.endswith('.reg'):
+            os.remove(os.path.join(prefix, name))
+            shutil.copyfile(os.path.join(project, name), os.path.join(prefix, name))
+    server = shutil.which('wineserver64', path='/usr/lib/wine') or shutil.which('wineserver')
+    env = dict(os.environ, WINEPREFIX=prefix, FLIGHTLCD_WINEPREFIX=prefix)
+    subprocess.run([server, '-p'], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=30)
+    os.environ.update(WINEPREFIX=prefix, FLIGHTLCD_WINEPREFIX=prefix)
+
+    def end():
+        subprocess.run([server, '-k'], env=env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+        shutil.rmtree(prefix, ignore_errors=True)
+    return end
+
+
 def inside(args):
     """On the PC: the emulator, the applets, and the phone's browser through its driver."""
     c = Context(args, args.phone_namespace)
     failed = len(CHECKS)
+    end_wine = own_wine_server(args) if args.emulator.endswith('.exe') else None
     try:
         env = {'LCDSVC_ADDRESS': f'127.0.0.1:{SERVICE_PORT}'}
         every = ['--interval', '100']
@@ -447,6 +566,8 @@ def inside(args):
         if c.driver:
             c.driver.quit()
         Program.stop_all()
+        if end_wine:
+            end_wine()
     webdrive.exit_with(CHECKS, failed, args.out)
 
 
@@ -463,6 +584,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('--emulator', required=True)
     parser.add_argument('--demo-client', required=True)
+    parser.add_argument('--wine-run')
     parser.add_argument('--out', required=True)
     parser.add_argument('--phone-namespace')
     args = parser.parse_args()

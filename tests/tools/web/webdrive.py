@@ -44,6 +44,11 @@ def until(what, condition, patience=PATIENCE_S):
     wait_for(what, lambda: True if condition() else None, patience)
 
 
+def runner(program, wine_run):
+    """The command that runs program: a Windows one (.exe) runs under Wine through wine_run."""
+    return [wine_run, program] if program.endswith('.exe') else [program]
+
+
 class Program:
     """A program started by a test, its output in a file under out; prefix runs it elsewhere
     (e.g. `ip netns exec NAME`)."""
@@ -59,8 +64,9 @@ class Program:
         Program.running.append(self)
 
     def output(self):
+        """What it printed so far, its lines ended by \\n (a Windows program's by \\r\\n too)."""
         with open(self.log, errors='replace') as log:
-            return log.read()
+            return log.read().replace('\r\n', '\n')
 
     def wait_for_output(self, pattern, patience=PATIENCE_S):
         """The first match of pattern in the output, waited for."""
@@ -290,8 +296,59 @@ def exit_with(checks, failed, out):
     sys.exit(1 if failed else 0)
 
 
+def timed_request(*request):
+    """raw_request's status and answer, and the seconds it took."""
+    start = time.monotonic()
+    status, answer = raw_request(*request)
+    return status, answer, time.monotonic() - start
+
+
+def crowd(host, port, source, sockets, interval, seconds, headers):
+    """A stranger's crowd: `sockets` connections from source, each sending a request (with
+    headers, without a code) every interval seconds and opening again an interval after the
+    server closed it, for `seconds`; how many requests went out and answers came back."""
+    import threading
+    counts = {'sent': 0, 'answered': 0, 'connections': 0}
+    lock = threading.Lock()
+    end = time.monotonic() + seconds
+    head = f'GET / HTTP/1.1\r\n' + ''.join(f'{k}: {v}\r\n' for k, v in headers.items()) + '\r\n'
+
+    def one():
+        while time.monotonic() < end:
+            try:
+                with socket.create_connection((host, port), timeout=1,
+                                              source_address=(source, 0)) as s:
+                    with lock:
+                        counts['connections'] += 1
+                    while time.monotonic() < end:
+                        s.sendall(head.encode())
+                        with lock:
+                            counts['sent'] += 1
+                        try:
+                            if not s.recv(65536):
+                                break
+                            with lock:
+                                counts['answered'] += 1
+                        except socket.timeout:
+                            pass
+                        time.sleep(interval)
+            except OSError:
+                pass
+            time.sleep(interval)
+    threads = [threading.Thread(target=one) for _ in range(sockets)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    return counts
+
+
 if __name__ == '__main__':
-    # Requests made from wherever this runs (another network namespace): a JSON list of
-    # [host, port, method, path, headers, source] in, a JSON list of [status, answer] out.
+    # Run from wherever this runs (another network namespace). Requests: a JSON list of
+    # [host, port, method, path, headers, source] in, a JSON list of [status, answer, seconds]
+    # out. --crowd and a JSON list of crowd's arguments: its counts out.
     import json
-    print(json.dumps([raw_request(*request) for request in json.loads(sys.argv[1])]))
+    if sys.argv[1] == '--crowd':
+        print(json.dumps(crowd(*json.loads(sys.argv[2]))))
+    else:
+        print(json.dumps([timed_request(*request) for request in json.loads(sys.argv[1])]))

@@ -7,7 +7,7 @@ const char* const kEmulatorUsage =
     "  --control-port N   control port (default: the service port + 1; 0 picks a free one)\n"
     "  --no-view          no terminal view or window, no keys (native: also when stdin or stdout\n"
     "                     is no terminal)\n"
-    "  --web-port N       web view port (default 6063; 0 picks a free one; native build only)\n"
+    "  --web-port N       web view port (default 6063; 0 picks a free one)\n"
     "  --no-web           no web view\n"
     "  --web-lan          also serve the web view on this machine's network addresses, to\n"
     "                     devices that present the pairing code printed at start\n"

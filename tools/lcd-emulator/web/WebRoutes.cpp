@@ -122,10 +122,28 @@ void WebRoutes::ServeNetwork(WebNetwork network) { network_ = std::move(network)
 
 std::optional<WebResponse> WebRoutes::CheckPairing(const WebRequest& request) {
   const auto now = PairingThrottle::Clock::now();
-  const auto pair = request.arguments.find("pair");
+  const PairingCode& code = *network_->code;
+  // A code is a guess only at the address printed for pairing: elsewhere the argument is not
+  // looked at, so that a page of another site cannot have a paired browser guess everywhere.
+  const auto pair = request.path == "/" ? request.arguments.find("pair") : request.arguments.end();
   const bool presented = pair != request.arguments.end();
-  const std::string& candidate = presented ? pair->second : request.pairingCookie;
-  if (!presented && candidate.empty()) return HowToPair();
+  // The code's 128 bits are what stop guessing: the right code or cookie is honoured at any
+  // time, and only wrong ones wait, so that guesses charged to an address (by a page of another
+  // site in the paired phone's browser, say) never refuse that address its own pages.
+  if (presented && PairingCode::WellFormed(pair->second) && code.Matches(pair->second)) {
+    throttle_.Succeeded(request.peer);
+    // The code goes into the cookie, and the address bar drops it with the redirect (always to
+    // the page: a path given by the client could lead elsewhere).
+    WebResponse redirect = Answer(303, "", "");
+    redirect.headers.emplace_back("Location", "/");
+    redirect.headers.emplace_back("Set-Cookie", PairingCookieName(port_) + "=" + pair->second +
+                                                    "; Path=/; Max-Age=2592000; HttpOnly; "
+                                                    "SameSite=Strict");
+    return redirect;
+  }
+  const std::string& cookie = request.pairingCookie;
+  if (PairingCode::WellFormed(cookie) && code.Matches(cookie)) return std::nullopt;
+  if (!presented && cookie.empty()) return HowToPair();
   const auto wait = throttle_.WaitFor(request.peer, now);
   if (wait > PairingThrottle::Clock::duration::zero()) {
     const auto seconds = std::chrono::ceil<std::chrono::seconds>(wait).count();
@@ -134,20 +152,8 @@ std::optional<WebResponse> WebRoutes::CheckPairing(const WebRequest& request) {
     slowed.headers.emplace_back("Retry-After", std::to_string(seconds));
     return slowed;
   }
-  if (!PairingCode::WellFormed(candidate) || !network_->code->Matches(candidate)) {
-    throttle_.Failed(request.peer, now);
-    return HowToPair();
-  }
-  throttle_.Succeeded(request.peer);
-  if (!presented) return std::nullopt;
-  // The code goes into the cookie, and the address bar drops it with the redirect (always to
-  // the page: a path given by the client could lead elsewhere).
-  WebResponse redirect = Answer(303, "", "");
-  redirect.headers.emplace_back("Location", "/");
-  redirect.headers.emplace_back("Set-Cookie", PairingCookieName(port_) + "=" + candidate +
-                                                  "; Path=/; Max-Age=2592000; HttpOnly; "
-                                                  "SameSite=Strict");
-  return redirect;
+  throttle_.Failed(request.peer, now);
+  return HowToPair();
 }
 
 WebResponse WebRoutes::Pairing() const {
@@ -238,6 +244,9 @@ WebResponse WebRoutes::Handle(const WebRequest& request) {
     }
   }();
   AddCommonHeaders(response);
+  // A refused network client is let go, so that it cannot keep a connection by asking again
+  // and again without the code.
+  if (network_ && !request.fromLoopback && response.status >= 400) response.closeAfter = true;
   return response;
 }
 

@@ -42,6 +42,7 @@ struct WebResponse {
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;
   bool eventStream = false;  // the live events follow in place of a body
+  bool closeAfter = false;   // the server ends the connection once this is sent
 };
 
 // Knows nothing of sockets, so that tests ask it directly. Thread-safe.

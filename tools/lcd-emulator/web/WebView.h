@@ -1,37 +1,33 @@
-// The emulator in a browser: an HTTP server on loopback with the live LCD page and its actions.
+// The emulator in a browser: an HTTP server with the live LCD page and its actions, on loopback
+// and, when asked, on the machine's network addresses for a paired phone.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 
 #include "lcdsvc/SocketApi.h"
 #include "tools/lcd-emulator/core/EmulatorCore.h"
-#include "tools/lcd-emulator/web/WebConnections.h"
+#include "tools/lcd-emulator/web/WebPlaces.h"
 #include "tools/lcd-emulator/web/WebRoutes.h"
 
-struct MHD_Daemon;
-
-// The server runs on threads of its own (one a connection) and drives the core from there, from
-// Start until Stop; it observes the core for that long.
+// The server runs on a thread of its own and drives the core from there, from Start until Stop;
+// it observes the core for that long.
 class WebView : public EmulatorObserver {
  public:
-  // Connections at once; more wait unanswered in the listening socket's queue until one ends.
-  static constexpr unsigned kMaxConnections = 48;
-  // Of those, the live pages' event streams; more are refused with 503, so that open pages
-  // never take the places of the requests for pages, pictures and actions.
-  static constexpr unsigned kMaxEventStreams = 16;
+  // Places for connections and live pages (event streams). Loopback's are its own; a network
+  // address takes a few of the network's, so that a stranger cannot take the phone's. A peer
+  // over its share is answered 503 and let go.
+  static constexpr WebPlaces::Limits kLimits = {
+      /*loopbackConnections=*/32,   /*networkConnections=*/48,
+      /*connectionsPerAddress=*/12,
+      /*loopbackStreams=*/16,       /*networkStreams=*/16,
+      /*streamsPerAddress=*/8};
   // A request must come whole within this time of the connection's opening or of the last
   // answer on it; else 408 and the connection closes.
   static constexpr auto kRequestTimeout = std::chrono::seconds(5);
-  // An answer that the peer does not read for this long ends the connection.
-  static constexpr unsigned kStalledAnswerSeconds = 60;
-  // An idle event stream sends a comment this often.
-  static constexpr auto kKeepAlive = std::chrono::seconds(15);
 
   // requestTimeout: kRequestTimeout, shorter in tests.
   explicit WebView(EmulatorCore& core,
@@ -62,26 +58,13 @@ class WebView : public EmulatorObserver {
   void OnEmulatorChanged(EmulatorChange change) override;
 
  private:
-  struct Callbacks;
-  class EventStream;
-  enum class Wait { kChanged, kQuiet, kStopping, kPeerGone };
-
-  // Blocks until something changed after `seen` (then updates it), kKeepAlive passed, Stop, or
-  // the peer on peerFd closed its end; wakeFd is the stream's own eventfd, written on a change.
-  Wait WaitForChange(uint64_t& seen, int wakeFd, int peerFd);
-  void Wake();  // with mutex_ held
+  struct Server;
 
   EmulatorCore& core_;
   std::chrono::steady_clock::duration requestTimeout_;
-  std::unique_ptr<WebConnections> connections_;
   uint16_t port_ = 0;
   SocketHandle listener_ = kInvalidSocket;  // until the server takes it over
-  std::unique_ptr<WebRoutes> routes_;
   std::optional<WebNetwork> network_;
   WebReels* reels_ = nullptr;
-  MHD_Daemon* daemon_ = nullptr;
-  mutable std::mutex mutex_;
-  std::set<int> wakeFds_;  // one a live event stream
-  uint64_t changes_ = 1;
-  bool stopping_ = false;
+  std::unique_ptr<Server> server_;
 };
