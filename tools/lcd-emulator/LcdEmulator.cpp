@@ -200,10 +200,9 @@ int main(int argc, char** argv) {
   });
 #ifdef _WIN32
   if (options.view) {
-    // This build has no web view, so no address for a phone.
     window = OpenWindow(core, WindowInfo{service.Port(), control.Port(),
                                          options.snapshotDir.empty() ? "." : options.snapshotDir,
-                                         std::string(), &reels});
+                                         web && options.webLan ? pairing.Address() : "", &reels});
   }
 #else
   std::unique_ptr<TerminalView> view;

@@ -33,7 +33,7 @@ bool WebPairing::Prepare(const EmulatorOptions& options, uint16_t port, std::str
 WebNetwork WebPairing::Network() const {
   WebNetwork network;
   network.addresses = addresses_;
-  network.pairingAddress = AddressToOpen(addresses_.front(), port_, code_.Text());
+  network.pairingAddress = Address();
   network.code = &code_;
   network.qr = qr_;
   network.viewOnly = viewOnly_;
@@ -54,6 +54,8 @@ std::vector<std::string> WebPairing::Announcement() const {
   return lines;
 }
 
-std::string WebPairing::Note() const {
-  return "phone: " + AddressToOpen(addresses_.front(), port_, code_.Text());
+std::string WebPairing::Address() const {
+  return AddressToOpen(addresses_.front(), port_, code_.Text());
 }
+
+std::string WebPairing::Note() const { return "phone: " + Address(); }

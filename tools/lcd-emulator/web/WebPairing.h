@@ -21,6 +21,8 @@ class WebPairing {
   // The lines printed at start: the address (with the code) for each address served, how to
   // use it, and the QR code of the first one.
   std::vector<std::string> Announcement() const;
+  // The address to open on a phone, with the code (of the first address served).
+  std::string Address() const;
   // One line of at most 80 columns for the terminal view's status area.
   std::string Note() const;
   // The QR code of the address, for a terminal.
