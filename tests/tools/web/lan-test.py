@@ -529,13 +529,16 @@ def own_wine_server(args):
             shutil.copyfile(os.path.join(project, name), os.path.join(prefix, name))
     server = shutil.which('wineserver64', path='/usr/lib/wine') or shutil.which('wineserver')
     env = dict(os.environ, WINEPREFIX=prefix, FLIGHTLCD_WINEPREFIX=prefix)
-    subprocess.run([server, '-p'], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL, timeout=30)
+    quiet = {'stdin': subprocess.DEVNULL, 'stdout': subprocess.DEVNULL,
+             'stderr': subprocess.DEVNULL}
+    subprocess.run([server, '-p'], env=env, timeout=30, **quiet)
+    # The first program starts Wine's own services, among them the driver that lists the
+    # network's adapters: a program that asks before they are up finds none.
+    subprocess.run([wine_run, 'cmd', '/c', 'exit'], env=env, timeout=120, **quiet)
     os.environ.update(WINEPREFIX=prefix, FLIGHTLCD_WINEPREFIX=prefix)
 
     def end():
-        subprocess.run([server, '-k'], env=env, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+        subprocess.run([server, '-k'], env=env, timeout=30, **quiet)
         shutil.rmtree(prefix, ignore_errors=True)
     return end
 
