@@ -12,6 +12,7 @@ enum LcdControlType : int {
   kLcdIcon = 2,
   kLcdProgressBar = 3,
   kLcdOtherControl = 4,
+  kLcdHeadingTape = 5,
 };
 
 class LcdControl {

@@ -144,6 +144,14 @@ HRESULT LcdApplet::SetBitmap(LcdControlHandle handle, HBITMAP bitmap) {
   return currentPage_ ? currentPage_->SetBitmap(handle, bitmap) : E_FAIL;
 }
 
+LcdControlHandle LcdApplet::AddHeadingTape(int cx, int cy) {
+  return currentPage_ ? currentPage_->AddHeadingTape(cx, cy) : 0;
+}
+
+HRESULT LcdApplet::SetHeading(LcdControlHandle handle, float degrees) {
+  return currentPage_ ? currentPage_->SetHeading(handle, degrees) : E_FAIL;
+}
+
 HRESULT LcdApplet::SetOrigin(LcdControlHandle handle, int x, int y) {
   return currentPage_ ? currentPage_->SetOrigin(handle, x, y) : E_FAIL;
 }

@@ -72,6 +72,9 @@ class LcdApplet final {
   // size. SetBitmap with a null bitmap is E_FAIL.
   LcdControlHandle AddBitmapControl();
   HRESULT SetBitmap(LcdControlHandle handle, HBITMAP bitmap);
+  // A compass tape cx x cy at heading 0 (text/LcdHeadingTape.h); SetHeading takes any degrees.
+  LcdControlHandle AddHeadingTape(int cx, int cy);
+  HRESULT SetHeading(LcdControlHandle handle, float degrees);
   HRESULT SetOrigin(LcdControlHandle handle, int x, int y);
   HRESULT SetVisible(LcdControlHandle handle, BOOL visible);
 

@@ -4,6 +4,7 @@
 #include "controls/LcdIconControl.h"
 #include "controls/LcdProgressBar.h"
 #include "facade/LcdApplet.h"
+#include "text/LcdHeadingTape.h"
 #include "text/LcdStreamingText.h"
 #include "text/LcdTextControl.h"
 #include "text/LcdTextStyle.h"
@@ -145,6 +146,22 @@ HRESULT LcdPage::SetBitmap(LcdControlHandle handle, HBITMAP bitmap) {
   BITMAP description{};
   if (GetObjectW(bitmap, sizeof description, &description) == sizeof description)
     control->SetSize(description.bmWidth, description.bmHeight);
+  return S_OK;
+}
+
+LcdControlHandle LcdPage::AddHeadingTape(int cx, int cy) {
+  auto* tape = new LcdHeadingTape;
+  tape->Initialize();
+  tape->SetOrigin(0, 0);
+  tape->SetSize(cx, cy);
+  tape->SetControlType(kLcdHeadingTape);
+  return Adopt(tape);
+}
+
+HRESULT LcdPage::SetHeading(LcdControlHandle handle, float degrees) {
+  auto* tape = static_cast<LcdHeadingTape*>(FindControlOfType(handle, kLcdHeadingTape));
+  if (!tape) return E_FAIL;
+  tape->SetHeading(degrees);
   return S_OK;
 }
 

@@ -38,6 +38,8 @@ class LcdPage : public LcdScreen {
   HRESULT SetProgressSize(LcdControlHandle handle, int cx, int cy);
   LcdControlHandle AddBitmapControl();
   HRESULT SetBitmap(LcdControlHandle handle, HBITMAP bitmap);
+  LcdControlHandle AddHeadingTape(int cx, int cy);
+  HRESULT SetHeading(LcdControlHandle handle, float degrees);
   HRESULT SetOrigin(LcdControlHandle handle, int x, int y);
   HRESULT SetVisible(LcdControlHandle handle, BOOL visible);
   // The control the handle names when this page made it and still holds it; else null.

@@ -89,6 +89,12 @@ const Kind kKinds[] = {
      }},
     {"icon",
      [](LcdPage& p) { p.SetOrigin(p.AddIconControl(SharedPictures().icon, 16, 16), 100, 20); }},
+    {"heading tape",
+     [](LcdPage& p) {
+       const LcdControlHandle tape = p.AddHeadingTape(160, 20);
+       p.SetOrigin(tape, 0, 10);
+       p.SetHeading(tape, 350.0f);
+     }},
     {"progress bars",
      [](LcdPage& p) {
        for (int style = 0; style < 3; ++style) {

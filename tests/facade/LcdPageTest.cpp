@@ -12,6 +12,7 @@
 #include "tests/support/TestBitmaps.h"
 #include "tests/support/TestCanvas.h"
 #include "tests/support/TestClock.h"
+#include "text/LcdHeadingTape.h"
 #include "text/LcdStreamingText.h"
 #include "text/LcdTextControl.h"
 
@@ -185,6 +186,29 @@ TEST_F(LcdPageTest, UntaggedControlOfAnotherKindIsNotTakenForABitmapControl) {
   EXPECT_EQ(E_FAIL, page.SetBitmap(handle, bitmap));
   EXPECT_EQ(5, untagged->GetWidth()) << "not sized to the bitmap";
   DeleteObject(bitmap);
+}
+
+// The heading tape has a tag of its own: SetHeading takes only a tape, and no other kind's Set
+// call takes a tape.
+TEST_F(LcdPageTest, HeadingTapeIsAKindOfItsOwn) {
+  const LcdControlHandle tape = page.AddHeadingTape(160, 20);
+  const LcdControlHandle text = page.AddTextControl(1, 0, 0, 80);
+  auto& made = ControlOf<LcdHeadingTape>(tape);
+  EXPECT_EQ(kLcdHeadingTape, made.GetControlType());
+  EXPECT_EQ(160, made.GetWidth());
+  EXPECT_EQ(20, made.GetHeight());
+  EXPECT_EQ(0.0f, made.GetHeading());
+
+  EXPECT_EQ(S_OK, page.SetHeading(tape, 450.0f));
+  EXPECT_EQ(90.0f, made.GetHeading());
+  EXPECT_EQ(E_FAIL, page.SetHeading(text, 10.0f));
+  EXPECT_EQ(E_FAIL, page.SetHeading(0, 10.0f));
+  EXPECT_EQ(E_FAIL, page.SetText(tape, L"N"));
+  EXPECT_EQ(E_FAIL, page.SetProgressPos(tape, 10.0f));
+  HBITMAP bitmap = MakeTestBitmap(8, 8, [](int, int) { return true; });
+  EXPECT_EQ(E_FAIL, page.SetBitmap(tape, bitmap));
+  DeleteObject(bitmap);
+  EXPECT_EQ(S_OK, page.SetOrigin(tape, 0, 5));
 }
 
 // The facade's style numbers: 0 the cursor, 1 the filled bar, 2 the dotted cursor, any other

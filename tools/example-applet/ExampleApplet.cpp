@@ -8,7 +8,7 @@ namespace {
 // The facade's numbers for what it makes (see docs/framework.md).
 constexpr int kStaticText = 1;
 constexpr int kSmallText = 0;
-constexpr int kLargeText = 2;
+constexpr int kMediumText = 1;
 constexpr int kAlignLeft = 0;
 constexpr int kAlignCentre = 1;
 constexpr int kCursorBar = 0;
@@ -26,10 +26,11 @@ void ExampleApplet::Build() {
 
   applet_.AddPage();
   applet_.SelectPage(1);
-  figures_ = applet_.AddTextControl(kStaticText, kLargeText, kAlignCentre, 160);
-  applet_.SetOrigin(figures_, 0, 4);
+  tape_ = applet_.AddHeadingTape(160, 20);
+  figures_ = applet_.AddTextControl(kStaticText, kMediumText, kAlignCentre, 160);
+  applet_.SetOrigin(figures_, 0, 21);
   cursor_ = applet_.AddProgressBar(kCursorBar);
-  applet_.SetOrigin(cursor_, 4, 30);
+  applet_.SetOrigin(cursor_, 4, 35);
   applet_.SetProgressSize(cursor_, 152, 7);
 
   Show();
@@ -61,7 +62,10 @@ void ExampleApplet::Show() {
   applet_.SetText(text_, text);
   applet_.SetProgressPos(bar_, static_cast<float>(percent_));
   applet_.SelectPage(1);
-  std::swprintf(text, sizeof text / sizeof text[0], L"%d %%", percent_);
+  // The count as a heading too: a full turn at 100 %.
+  const int heading = percent_ * 360 / 100;
+  applet_.SetHeading(tape_, static_cast<float>(heading));
+  std::swprintf(text, sizeof text / sizeof text[0], L"cap %03d    %d %%", heading, percent_);
   applet_.SetText(figures_, text);
   applet_.SetProgressPos(cursor_, static_cast<float>(percent_));
 }

@@ -11,9 +11,9 @@ class ExampleApplet {
 
   explicit ExampleApplet(LcdApplet& applet) : applet_(applet) {}
 
-  // Lays out page 0 (a text on top, a filled bar below it) and page 1 (the count in large
-  // figures over a cursor), then selects page 0 and makes the first Update, which shows the page
-  // selected at that moment.
+  // Lays out page 0 (a text on top, a filled bar below it) and page 1 (the count as a heading
+  // on a heading tape, in figures, and as a cursor), then selects page 0 and makes the first
+  // Update, which shows the page selected at that moment.
   void Build();
   // One pass: soft button 0, pressed since the last pass, starts the count again; else the
   // count moves on by kStep up to 100. Soft button 1, pressed since the last pass, shows the
@@ -29,6 +29,7 @@ class ExampleApplet {
   LcdApplet& applet_;
   LcdControlHandle text_ = 0;
   LcdControlHandle bar_ = 0;
+  LcdControlHandle tape_ = 0;
   LcdControlHandle figures_ = 0;
   LcdControlHandle cursor_ = 0;
   int percent_ = 0;
