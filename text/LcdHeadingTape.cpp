@@ -9,8 +9,6 @@
 namespace {
 
 constexpr int kLabelPoints = 7;
-constexpr int kPixelsPerInch = 96;
-constexpr int kPointsPerInch = 72;
 constexpr int kTickStep = 5;
 constexpr int kLabelStep = 30;
 constexpr int kShortTick = 2;
@@ -36,7 +34,7 @@ int LcdHeadingTape::Initialize() {
   GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof description, &description);
   std::wcsncpy(description.lfFaceName, kLcdFaceName, LF_FACESIZE - 1);
   description.lfFaceName[LF_FACESIZE - 1] = L'\0';
-  description.lfHeight = -MulDiv(kLabelPoints, kPixelsPerInch, kPointsPerInch);
+  description.lfHeight = LcdFontHeight(kLabelPoints);
   font_ = CreateFontIndirectW(&description);
   return font_ ? 0 : E_OUTOFMEMORY;
 }

@@ -97,7 +97,7 @@ void LcdStreamingText::SetFontFaceName(const wchar_t* face) {
 
 void LcdStreamingText::SetFontPointSize(int points) {
   LOGFONTW description = ReadFont(font_);
-  description.lfHeight = -MulDiv(points, 96, 72);
+  description.lfHeight = LcdFontHeight(points);
   ReplaceFont(font_, description);
 }
 

@@ -7,9 +7,6 @@
 
 namespace {
 
-constexpr int kPixelsPerInch = 96;
-constexpr int kPointsPerInch = 72;
-
 LOGFONTW DescribeFont(HFONT font) {
   LOGFONTW description = {};
   GetObjectW(font, sizeof(description), &description);
@@ -96,7 +93,7 @@ void LcdTextControl::SetFontFaceName(const wchar_t* face) {
 
 void LcdTextControl::SetFontPointSize(int points) {
   LOGFONTW description = DescribeFont(font_);
-  description.lfHeight = -MulDiv(points, kPixelsPerInch, kPointsPerInch);
+  description.lfHeight = LcdFontHeight(points);
   SetFont(&description);
 }
 

@@ -19,7 +19,7 @@ class LcdTextControl : public LcdControl {
   virtual void SetFont(const LOGFONTW* font);
   // A face of 32 or more characters is cut to 31 so the field stays terminated.
   virtual void SetFontFaceName(const wchar_t* face);
-  // At a fixed 96 pixels per inch: 7 points give lfHeight -9, 8 give -11, 12 give -16.
+  // The height LcdFontHeight gives (text/LcdTextStyle.h): 7 points give -9, 8 give -11.
   virtual void SetFontPointSize(int points);
   virtual void SetFontWeight(int weight);
   virtual HFONT GetFont();

@@ -1,10 +1,16 @@
 // The LCD's text in one place: the face, a text control's own point size and the facade's sizes.
 #pragma once
 
+#include <windows.h>
+
 // The face every facade text asks for; the project's Wine prefix maps it to the LCD's own face.
 constexpr wchar_t kLcdFaceName[] = L"Microsoft Sans Serif";
 // What a text or streaming text control takes at Initialize, before any SetFontPointSize.
 constexpr int kLcdDefaultPointSize = 8;
+
+// A LOGFONTW height for a point size, at the fixed 96 pixels per inch the LCD is drawn at: 7
+// points give -9, 8 give -11, 12 give -16.
+inline LONG LcdFontHeight(int points) { return -MulDiv(points, 96, 72); }
 
 // One of the facade's text sizes (AddTextControl's size argument).
 struct LcdTextSize {
