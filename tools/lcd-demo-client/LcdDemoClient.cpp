@@ -17,10 +17,18 @@ volatile std::sig_atomic_t stopRequested = 0;
 void RequestStop(int) { stopRequested = 1; }
 
 const char* const kUsage =
-    "usage: lcd-demo-client [--name TEXT] [--priority N] [--foreground] [--frames N] [--interval "
-    "MS]\n"
-    "  sends a changing picture to the LCD service (LCDSVC_ADDRESS, default 127.0.0.1:6061)\n"
-    "  and prints the soft buttons it reads; --frames 0 (the default) runs until Ctrl-C\n";
+    "Usage: lcd-demo-client [options]\n"
+    "Sends a changing picture to the LCD service (LCDSVC_ADDRESS, default 127.0.0.1:6061) and\n"
+    "prints the soft buttons it reads.\n"
+    "\n"
+    "  --name TEXT     the name it connects under (default \"LCD demo client\")\n"
+    "  --priority N    the pictures' priority (default 128)\n"
+    "  --foreground    ask to be shown in front of applets of the same priority\n"
+    "  --frames N      pictures to send; 0 sends until Ctrl-C (default 0)\n"
+    "  --interval MS   milliseconds between two pictures (default 50)\n"
+    "  --help          show this text\n"
+    "\n"
+    "Exit status: 1 when the client library cannot start, 2 for a bad option.\n";
 
 struct Options {
   std::wstring name = L"LCD demo client";
@@ -28,6 +36,7 @@ struct Options {
   bool foreground = false;
   long frames = 0;
   int intervalMs = 50;
+  bool help = false;
 };
 
 // Digits 0-9 in a 3 x 5 font, one row of three bits per entry, top row first.
@@ -84,7 +93,9 @@ bool ParseOptions(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool hasValue = i + 1 < argc;
-    if (a == "--foreground") {
+    if (a == "--help") {
+      options.help = true;
+    } else if (a == "--foreground") {
       options.foreground = true;
     } else if (a == "--name" && hasValue) {
       std::wstring name(std::strlen(argv[++i]) + 1, L'\0');
@@ -124,6 +135,10 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, options)) {
     std::fputs(kUsage, stderr);
     return 2;
+  }
+  if (options.help) {
+    std::fputs(kUsage, stdout);
+    return 0;
   }
   if (uint32_t status = LcdSvcInit()) {
     std::fprintf(stderr, "lcd-demo-client: LcdSvcInit failed with %u\n", status);
