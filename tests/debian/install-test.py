@@ -106,6 +106,9 @@ def main():
                  if Path(line).is_file()]
         owned_folders = [line for line in run("dpkg", "-L", "flightlcd").splitlines()
                          if line.rstrip("/").endswith("/flightlcd") and Path(line).is_dir()]
+        protocol = "/usr/share/games/flightgear/Protocol/flightlcd.xml"
+        if protocol not in files:
+            raise Failure(f"the package does not put FlightGear's protocol file at {protocol}")
         run("useradd", "--create-home", USER)
         check_failing_starts()
 
