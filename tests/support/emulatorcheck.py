@@ -4,6 +4,7 @@ waited for, control commands, and the pages' reference frames as the control com
 writes them."""
 
 import os
+import select
 import signal
 import socket
 import subprocess
@@ -15,6 +16,30 @@ LCD_WIDTH, LCD_HEIGHT = 160, 43
 
 class Failure(Exception):
     pass
+
+
+def start_xvfb(log_path, patience=20):
+    """An Xvfb display of its own (the first free number, which Xvfb names itself), in a session
+    of its own so that stop_processes ends it; the process and the display's name (":N")."""
+    read, write = os.pipe()
+    with open(log_path, "w") as log:
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24",
+                                 "-nolisten", "tcp"], pass_fds=[write], stdin=subprocess.DEVNULL,
+                                stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
+    os.close(write)
+    number = b""
+    end = time.monotonic() + patience
+    try:
+        while not number.endswith(b"\n"):
+            ready, _, _ = select.select([read], [], [], max(0, end - time.monotonic()))
+            chunk = os.read(read, 16) if ready else b""
+            if not chunk:
+                stop_processes([xvfb])
+                raise Failure(f"waited {patience} s for Xvfb to name its display (log {log_path})")
+            number += chunk
+    finally:
+        os.close(read)
+    return xvfb, ":" + number.decode().strip()
 
 
 def stop_wine_server(env):

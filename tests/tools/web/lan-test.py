@@ -12,7 +12,8 @@ veth pair. Needs root (for the namespaces); without it the test says so and is s
 The emulator may be lcd-emulator.exe: it then runs through --wine-run under a Wine server of its
 own, started in the PC's namespace (Wine's server opens the program's sockets, so one outside
 would listen outside), with a copy of the project's Wine prefix that the server's lifetime
-keeps apart from the prefix of the other tests."""
+keeps apart from the prefix of the other tests, and an Xvfb display of its own in that
+namespace, on which one more check opens the emulator's window and scans its QR code."""
 
 import argparse
 import json
@@ -25,7 +26,9 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'support'))
 import webdrive  # noqa: E402
+from emulatorcheck import start_xvfb, stop_processes  # noqa: E402
 from webdrive import Program, say, until, wait_for  # noqa: E402
 
 SKIPPED = 77
@@ -129,12 +132,12 @@ class Context:
         return self.driver.find_element('css selector', f'.soft[data-button="{button}"]')
 
 
-def start_emulator(args, service_port, *extra, name='emulator'):
-    """The emulator with --web-lan on the service port and the two above it; it, the printed
-    address with the code, and the code."""
+def start_emulator(args, service_port, *extra, name='emulator', view=False):
+    """The emulator with --web-lan on the service port and the two above it, with its view when
+    asked; it, the printed address with the code, and the code."""
     emulator = Program(args.out, name, [
-        *webdrive.runner(args.emulator, args.wine_run), '--no-view', '--web-lan', '--port',
-        str(service_port), '--web-port', str(service_port + 2), *extra])
+        *webdrive.runner(args.emulator, args.wine_run), *([] if view else ['--no-view']),
+        '--web-lan', '--port', str(service_port), '--web-port', str(service_port + 2), *extra])
     printed = emulator.wait_for_output(
         r'web view on the network[^:]*: (http://198\.51\.100\.1:\d+/\?pair=([0-9a-f]{32}))\n',
         60)
@@ -483,6 +486,34 @@ def view_only(c):
         raise AssertionError('the code file did not keep the code')
 
 
+def window_qr_opens_page(c):
+    """lcd-emulator.exe's window shows the address for a phone as a QR code: read off a capture
+    of the window, it opens the page on the phone."""
+    port = SERVICE_PORT + 20
+    emulator, address, _ = start_emulator(c.args, port, name='windowed', view=True)
+    capture = os.path.join(c.args.out, 'emulator-window-phone.png')
+
+    def window_scans():
+        found = subprocess.run(['xdotool', 'search', '--name', '^LCD service emulator$'],
+                               capture_output=True, text=True, timeout=30).stdout.split()
+        # A window found before it is mapped cannot be captured yet.
+        if not found or subprocess.run(['import', '-window', found[0], capture],
+                                       capture_output=True, timeout=30).returncode != 0:
+            return None
+        return webdrive.decode_qr(capture) or None
+
+    scanned = wait_for('a QR code in the emulator\'s window', window_scans, 60)
+    if scanned != address:
+        raise AssertionError(f'the window\'s QR code reads {scanned!r}, not {address!r}')
+    c.driver.get(scanned)
+    base = f'http://{PC}:{port + 2}/'
+    until('the phone on the page of the window\'s address', lambda: c.driver.current_url == base)
+    webdrive.match_emulator_picture(port + 1, 'the picture on the phone',
+                                    lambda: webdrive.canvas_picture(c.driver)['rows'])
+    c.driver.get('about:blank')
+    emulator.stop()
+
+
 CHECKS = [
     ('the QR code printed at start scans as the printed address', printed_qr_scans),
     ('without the code every address answers 403 and says how to pair', refused_without_code),
@@ -531,14 +562,19 @@ def own_wine_server(args):
     env = dict(os.environ, WINEPREFIX=prefix, FLIGHTLCD_WINEPREFIX=prefix)
     quiet = {'stdin': subprocess.DEVNULL, 'stdout': subprocess.DEVNULL,
              'stderr': subprocess.DEVNULL}
+    # The window's display: Wine's desktop starts on the display of the server's first program.
+    xvfb, display = start_xvfb(os.path.join(args.out, 'xvfb.log'))
+    env.update(DISPLAY=display, FLIGHTLCD_DISPLAY=display)
     subprocess.run([server, '-p'], env=env, timeout=30, **quiet)
     # The first program starts Wine's own services, among them the driver that lists the
     # network's adapters: a program that asks before they are up finds none.
     subprocess.run([wine_run, 'cmd', '/c', 'exit'], env=env, timeout=120, **quiet)
-    os.environ.update(WINEPREFIX=prefix, FLIGHTLCD_WINEPREFIX=prefix)
+    os.environ.update(WINEPREFIX=prefix, FLIGHTLCD_WINEPREFIX=prefix, DISPLAY=display,
+                      FLIGHTLCD_DISPLAY=display)
 
     def end():
         subprocess.run([server, '-k'], env=env, timeout=30, **quiet)
+        stop_processes([xvfb])
         shutil.rmtree(prefix, ignore_errors=True)
     return end
 
@@ -546,7 +582,11 @@ def own_wine_server(args):
 def inside(args):
     """On the PC: the emulator, the applets, and the phone's browser through its driver."""
     c = Context(args, args.phone_namespace)
-    failed = len(CHECKS)
+    checks = CHECKS
+    if args.emulator.endswith('.exe'):
+        checks = CHECKS + [('the QR code in the window opens the page on the phone',
+                            window_qr_opens_page)]
+    failed = len(checks)
     end_wine = own_wine_server(args) if args.emulator.endswith('.exe') else None
     try:
         env = {'LCDSVC_ADDRESS': f'127.0.0.1:{SERVICE_PORT}'}
@@ -561,7 +601,7 @@ def inside(args):
         wait_for('the phone\'s chromium-driver', lambda: driver_up())
         c.driver = webdrive.start_chromium(args.out, PORTRAIT, mobile=True,
                                            remote=f'http://{PHONE}:{DRIVER_PORT}')
-        failed = webdrive.run_checks(CHECKS, c, c.driver, args.out)
+        failed = webdrive.run_checks(checks, c, c.driver, args.out)
         print(f"screenshot: {os.path.join(args.out, 'emulator-phone.png')}")
     except Exception as error:
         print(f'not ok - setting up: {error!r}')
@@ -571,7 +611,7 @@ def inside(args):
         Program.stop_all()
         if end_wine:
             end_wine()
-    webdrive.exit_with(CHECKS, failed, args.out)
+    webdrive.exit_with(checks, failed, args.out)
 
 
 def driver_up():

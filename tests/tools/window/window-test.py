@@ -23,7 +23,8 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "support"))
 from emulatorcheck import (Failure, LCD_HEIGHT, LCD_WIDTH, control, image,  # noqa: E402
-                           read_frame_text, stop_processes, stop_wine_server, wait_for)
+                           read_frame_text, start_xvfb, stop_processes, stop_wine_server,
+                           wait_for)
 
 PATIENCE = 20  # seconds for anything that involves Wine starting a program
 SCALE = 4
@@ -74,24 +75,8 @@ class Rig:
         return process
 
     def start_display(self):
-        read, write = os.pipe()
-        log = open(self.out / "xvfb.log", "w")
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24",
-                                 "-nolisten", "tcp"], pass_fds=[write], stdin=subprocess.DEVNULL,
-                                stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
+        xvfb, self.display = start_xvfb(self.out / "xvfb.log", PATIENCE)
         self.processes.append(("Xvfb", xvfb))
-        os.close(write)
-        number = b""
-        end = time.monotonic() + PATIENCE
-        while not number.endswith(b"\n"):
-            if time.monotonic() > end or xvfb.poll() is not None:
-                raise Failure("waited for Xvfb to name its display")
-            chunk = os.read(read, 16)
-            if not chunk:
-                raise Failure("Xvfb ended before naming its display")
-            number += chunk
-        os.close(read)
-        self.display = ":" + number.decode().strip()
         self.env["DISPLAY"] = self.display
         self.env["FLIGHTLCD_DISPLAY"] = self.display
 
