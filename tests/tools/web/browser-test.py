@@ -12,6 +12,7 @@ import argparse
 import glob
 import os
 import re
+import signal
 import struct
 import sys
 import time
@@ -21,6 +22,8 @@ from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
 
 import webdrive  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'reel'))
+import reeldecode  # noqa: E402
 from webdrive import Program, say, until, wait_for  # noqa: E402
 
 PNG_PICTURE = '''
@@ -158,6 +161,49 @@ def save_downloads_png(c):
         raise AssertionError(f'the PNG is {size[0]}x{size[1]}')
 
 
+def record_downloads_a_reel(c):
+    folder = os.path.join(c.args.out, 'reels')
+    os.makedirs(folder, exist_ok=True)
+    for old in glob.glob(os.path.join(folder, '*')):
+        os.remove(old)
+    webdrive.cdp(c.driver, 'Browser.setDownloadBehavior',
+                 {'behavior': 'allow', 'downloadPath': folder})
+    record = c.driver.find_element(By.ID, 'record')
+    record.click()
+    until('the button to offer Stop', lambda: record.text == 'Stop')
+    time.sleep(1.5)  # the demo client draws a new picture every 200 ms
+    record.click()
+    name = wait_for('the reel downloaded', lambda: next(
+        (os.path.basename(f) for f in glob.glob(os.path.join(folder, '*.png'))), None))
+    if not re.fullmatch(r'lcd-reel-\d{8}-\d{6}\.png', name):
+        raise AssertionError(f'the reel is named {name}')
+    pictures = {rows for rows, _ in reeldecode.frames(os.path.join(folder, name))}
+    if len(pictures) < 4:
+        raise AssertionError(f'the reel of 1.5 s holds {len(pictures)} pictures')
+    note = c.driver.find_element(By.ID, 'reel-note').text
+    if name not in note:
+        raise AssertionError(f'the page says {note!r} after the download')
+
+
+def stale_note_until_the_next_picture(c):
+    stale = c.driver.find_element(By.ID, 'stale')
+    if stale.is_displayed():
+        raise AssertionError('the page calls a live picture stale')
+    os.killpg(c.applet.child.pid, signal.SIGSTOP)  # the applet on display stops sending
+    try:
+        time.sleep(0.5)  # a picture already on its way is drawn first
+        before = webdrive.canvas_picture(c.driver)
+        until('the stale note', lambda: stale.is_displayed(), 6)
+        if not re.fullmatch(r'no new picture for [2-9] s', stale.text):
+            raise AssertionError(f'the stale note says {stale.text!r}')
+        if webdrive.canvas_picture(c.driver) != before:
+            raise AssertionError('the stale note changed the picture')
+        c.driver.save_screenshot(os.path.join(c.args.out, 'emulator-web-stale.png'))
+    finally:
+        os.killpg(c.applet.child.pid, signal.SIGCONT)
+    until('the next picture to clear the stale note', lambda: not stale.is_displayed())
+
+
 def refuses_others(c):
     port = int(c.url.rsplit(':', 1)[1].strip('/'))
     status, _ = webdrive.raw_request('127.0.0.1', port, 'GET', '/missing',
@@ -216,6 +262,9 @@ CHECKS = [
     ('keys 1 to 4 hold soft buttons 0 to 3 down while pressed', keys_hold),
     ('unplug and plug from the page', unplug_and_plug),
     ('the save button downloads the picture as PNG', save_downloads_png),
+    ('Record and Stop download a reel of what the page showed', record_downloads_a_reel),
+    ('an applet that stops sending is called stale after 2 s, until its next picture',
+     stale_note_until_the_next_picture),
     ('the server refuses what it does not serve, other hosts and other origins', refuses_others),
     ('a screenshot of the page', screenshot),
     ('clicking soft button 1 switches the flight data applet to page 1',

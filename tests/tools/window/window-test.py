@@ -6,7 +6,9 @@ Checks: the whole window with page 0 is its reference picture, pixel for pixel; 
 scaled down, is the emulator's own picture (page 0, then page 1); a click on soft button 1 brings
 page 1 and key 1 held brings page 0 back; the window keeps answering while the service is stalled
 and while applets connect, flood images and vanish mid-frame; Save PNG writes the picture; closing
-the window ends the emulator as quit does. The window with a phone address (shown by a fixture
+the window ends the emulator as quit does; Record and Stop make a reel of what it showed, which an
+independent decoder (python3-pil) reads; an applet that stops sending makes the window say so
+above the LCD after 2 s, and the next picture clears it. The window with a phone address (shown by a fixture
 program) is its reference picture too, and its QR code, read off the capture, is that address.
 """
 
@@ -39,6 +41,17 @@ UNPLUGGED_LIT, UNPLUGGED_DARK = (0x46, 0x52, 0x5E), (0x08, 0x0F, 0x1E)
 SOFT_BUTTON_Y = LCD_HEIGHT * SCALE + 16 + 17
 PLUG_BUTTON = (124 + 50 - 40, 326 + 13 - 72)
 SAVE_BUTTON = (236 + 50 - 40, 326 + 13 - 72)
+RECORD_BUTTON = (348 + 50 - 40, 326 + 13 - 72)
+# The stale picture's note, in amber, in the strip above the LCD.
+STALE_COLOUR = (0xF0, 0xC0, 0x60)
+STALE_STRIP = (0, 49 - 72, LCD_WIDTH * SCALE, 66 - 72)
+READ_REEL = """
+import sys
+sys.path.insert(0, sys.argv[1])
+import reeldecode
+for rows, duration in reeldecode.merged(reeldecode.frames(sys.argv[2])):
+    print(duration, ''.join(rows))
+"""
 APPLET_NAME = "ZELQUA Mod by Tob_Wrenly"
 
 
@@ -143,6 +156,13 @@ class Capture:
         unplugged = sum(c in (UNPLUGGED_LIT, UNPLUGGED_DARK) for c in cells)
         return not any(c in (LIT, DARK) for c in cells) and unplugged > len(cells) * 0.8
 
+    def stale_note(self):
+        """Whether the strip above the LCD holds the amber note's text."""
+        left, top = self.lcd
+        x0, y0, x1, y1 = STALE_STRIP
+        return sum(self.at(left + x, top + y) == STALE_COLOUR
+                   for y in range(y0, y1) for x in range(x0, x1)) > 20
+
     def lcd_rows(self):
         """The LCD scaled down, as the control command image writes it."""
         rows = []
@@ -223,7 +243,7 @@ def main():
 
         applet_env = dict(rig.env, LCDSVC_ADDRESS=f"127.0.0.1:{rig.service_port}")
         rig.start("applet", [args.wine_run, args.applet], env=applet_env)
-        rig.start("sender", [args.sender, "--file", args.flight, "--rate", "20"])
+        sender = rig.start("sender", [args.sender, "--file", args.flight, "--rate", "20"])
         wait_for("page 0 on the emulator", lambda: rig.image() == page0, 60)
 
         def window_shows(page, name):
@@ -308,6 +328,40 @@ def main():
                  lambda: 'name="flood"' not in rig.control("applets"))
         window_shows(page0, "window-after-flood.png")
         print("the window answered through the flood; page 0 still shown after it")
+
+        # Record, page 1 and back, a stale stretch, Stop: a reel of what the window showed.
+        click(RECORD_BUTTON)
+        reel = wait_for("Record to start a reel", lambda: list(saves.glob("reel-*.png")))[0]
+        click(soft_button(1))
+        wait_for("page 1 while recording", lambda: rig.image() == page1)
+        click(soft_button(0))
+        wait_for("page 0 while recording", lambda: rig.image() == page0)
+        # The applet is serviced only when telemetry comes: without it, no new picture.
+        sender.terminate()
+        sender.wait(PATIENCE)
+        stale = wait_for("the stale note above the LCD", lambda: (
+            lambda c: c if c.stale_note() else None)(
+                Capture(rig, window, rig.out / "window-stale.png")), 10)
+        if stale.lcd_rows() != page0:
+            raise Failure("the stale note changed the LCD's picture")
+        print("the applet stopped sending: the window says so above the LCD, the picture as it was")
+        sender = rig.start("sender-again", [args.sender, "--file", args.flight, "--rate", "20"])
+        wait_for("the next picture to clear the stale note",
+                 lambda: not Capture(rig, window, rig.out / "window-fresh.png").stale_note())
+        click(RECORD_BUTTON)
+        decoded = wait_for("the reel finished", lambda: (lambda run: run.stdout.split("\n")[:-1]
+                                                           if run.returncode == 0 else None)(
+            subprocess.run(["/usr/bin/python3", "-B", "-c", READ_REEL,
+                            str(Path(__file__).resolve().parents[1] / "reel"), str(reel)],
+                           capture_output=True, text=True, timeout=PATIENCE)))
+        pictures = [line.split(" ", 1)[1] for line in decoded]
+        durations = [int(float(line.split(" ", 1)[0])) for line in decoded]
+        flat0, flat1 = "".join(page0), "".join(page1)
+        if flat1 not in pictures or flat0 not in pictures[pictures.index(flat1):]:
+            raise Failure(f"the reel's {len(pictures)} pictures are not page 0, 1 and 0")
+        if max(durations) < 2000:
+            raise Failure(f"no frame of the reel lasts the stale stretch: {durations}")
+        print(f"Record and Stop: {reel.name}, {len(pictures)} pictures, read by python3-pil")
 
         rig.x("xdotool", "windowfocus", "--sync", window)
         rig.x("xdotool", "key", "alt+F4")

@@ -22,6 +22,11 @@ function download(blob, name) {
   setTimeout(() => URL.revokeObjectURL(link.href), 60000);
 }
 
+function say(text) {
+  reelNote.textContent = text;
+  reelNote.hidden = false;
+}
+
 function showRecording(recording) {
   recordButton.textContent = recording ? 'Stop' : 'Record';
   recordButton.classList.toggle('recording', recording);
@@ -31,7 +36,7 @@ async function startReel() {
   const answer = await answerOf(await fetch('/reels', { method: 'POST' }));
   reelToken = (await answer.json()).reel;
   showRecording(true);
-  reelNote.textContent = 'recording what the LCD shows; Stop downloads the reel';
+  say('recording what the LCD shows; Stop downloads the reel');
 }
 
 async function stopReel() {
@@ -42,7 +47,7 @@ async function stopReel() {
   const reel = await answer.blob();
   const name = `lcd-reel-${timeStamp()}.png`;
   download(reel, name);
-  reelNote.textContent = `reel downloaded: ${name} (${reel.size} bytes)`;
+  say(`reel downloaded: ${name} (${reel.size} bytes)`);
 }
 
 recordButton.addEventListener('click', async () => {
@@ -50,7 +55,7 @@ recordButton.addEventListener('click', async () => {
   try {
     await (reelToken ? stopReel() : startReel());
   } catch (failed) {
-    reelNote.textContent = `no reel: ${failed.message}`;
+    say(`no reel: ${failed.message}`);
   }
   recordButton.disabled = false;
 });
