@@ -2,6 +2,7 @@
 #include "tools/lcd-emulator/snapshots/ReelEncoder.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "lcdsvc/DeviceBitmapPng.h"
 
@@ -70,7 +71,7 @@ std::vector<uint8_t> ReelEncoder::Frame(uint32_t& sequence, const DeviceBitmap& 
   ++sequence;
   std::vector<uint8_t> data;
   if (!first) Put32(data, sequence++);
-  const std::vector<uint8_t> deflated = DeflatedPngData(Rows(image, rect), 9);
+  const std::vector<uint8_t> deflated = DeflatedPngData(Rows(image, rect));
   data.insert(data.end(), deflated.begin(), deflated.end());
   PutPngChunk(out, first ? "IDAT" : "fdAT", data);
   return out;
@@ -86,8 +87,11 @@ std::optional<ReelRect> ReelEncoder::ChangedRect(const DeviceBitmap& before,
                                                  const DeviceBitmap& after) {
   int left = kLcdWidth, right = -1, top = kLcdHeight, bottom = -1;
   for (int y = 0; y < kLcdHeight; ++y) {
+    const int row = y * kLcdWidth;
+    // Most rows are alike byte for byte: those need no pixel by pixel look.
+    if (std::memcmp(before.pixels + row, after.pixels + row, kLcdWidth) == 0) continue;
     for (int x = 0; x < kLcdWidth; ++x) {
-      const int i = y * kLcdWidth + x;
+      const int i = row + x;
       if (IsLitPixel(before.pixels[i]) == IsLitPixel(after.pixels[i])) continue;
       left = std::min(left, x);
       right = std::max(right, x);
@@ -111,9 +115,11 @@ std::vector<uint8_t> ReelEncoder::Rows(const DeviceBitmap& image, const ReelRect
     raw.push_back(kFilterNone);
     const size_t start = raw.size();
     raw.resize(start + rowBytes, 0);
-    for (size_t x = 0; x < width; ++x) {
-      if (IsLitPixel(lcdRow[x / static_cast<size_t>(scale_)])) {
-        raw[start + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    for (int x = 0; x < rect.width; ++x) {
+      if (!IsLitPixel(lcdRow[x])) continue;
+      for (size_t bit = static_cast<size_t>(x * scale_);
+           bit < static_cast<size_t>((x + 1) * scale_); ++bit) {
+        raw[start + bit / 8] |= static_cast<uint8_t>(0x80 >> (bit % 8));
       }
     }
     for (int repeat = 1; repeat < scale_; ++repeat) {
