@@ -10,16 +10,33 @@
 
 namespace {
 
-// Pictures like the flight pages': a fixed frame and a block of changing "digits" (random
-// pixels, which deflate worse than real digits do), a third of the LCD wide.
+// The digits 0 to 9 in 3 x 5 cells, a row of 3 bits each, the leftmost in the top bit.
+constexpr uint8_t kDigits[10][5] = {
+    {7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 7, 1, 7}, {5, 5, 7, 1, 1},
+    {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 1, 1}, {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7}};
+
+// Draws digit d at x, y, each cell pixel as a 3 x 3 block, as large as the pages' values.
+void Digit(DeviceBitmap& image, int d, int x, int y) {
+  for (int row = 0; row < 15; ++row) {
+    for (int column = 0; column < 9; ++column) {
+      const bool lit = (kDigits[d][row / 3] >> (2 - column / 3)) & 1;
+      image.pixels[(y + row) * kLcdWidth + x + column] = lit ? 255 : 0;
+    }
+  }
+}
+
+// Pictures like page 0's: three values of four digits that change together (the speed, the
+// altitude, the heading), a third of the LCD wide, on a fixed frame.
 std::vector<DeviceBitmap> Pictures() {
   std::mt19937 random(7);
   std::vector<DeviceBitmap> pictures(16);
   for (DeviceBitmap& image : pictures) {
     image.format = kDeviceBitmapFormat;
     for (int x = 0; x < kLcdWidth; ++x) image.pixels[x] = image.pixels[42 * kLcdWidth + x] = 255;
-    for (int y = 4; y < 28; ++y) {
-      for (int x = 60; x < 120; ++x) image.pixels[y * kLcdWidth + x] = random() % 3 == 0 ? 255 : 0;
+    for (int value = 0; value < 3; ++value) {
+      for (int place = 0; place < 4; ++place) {
+        Digit(image, static_cast<int>(random() % 10), 56 + place * 12, 1 + value * 13);
+      }
     }
   }
   return pictures;

@@ -71,7 +71,7 @@ std::vector<uint8_t> ReelEncoder::Frame(uint32_t& sequence, const DeviceBitmap& 
   ++sequence;
   std::vector<uint8_t> data;
   if (!first) Put32(data, sequence++);
-  const std::vector<uint8_t> deflated = DeflatedPngData(Rows(image, rect));
+  const std::vector<uint8_t> deflated = DeflatedPngData(Rows(image, rect), 9);
   data.insert(data.end(), deflated.begin(), deflated.end());
   PutPngChunk(out, first ? "IDAT" : "fdAT", data);
   return out;
