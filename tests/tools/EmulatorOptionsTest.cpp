@@ -26,6 +26,17 @@ TEST(EmulatorOptions, Parses) {
   EXPECT_EQ(9000, ControlPortOf(p));
 }
 
+TEST(EmulatorOptions, ParsesTheReel) {
+  EmulatorOptions o;
+  std::string error;
+  ASSERT_TRUE(ParseEmulatorOptions({}, o, error));
+  EXPECT_TRUE(o.recordFile.empty());
+  EXPECT_EQ(0, o.recordLimitKib);
+  ASSERT_TRUE(ParseEmulatorOptions({"--record", "a b.png", "--record-limit", "1048576"}, o, error));
+  EXPECT_EQ("a b.png", o.recordFile);
+  EXPECT_EQ(1048576, o.recordLimitKib);
+}
+
 TEST(EmulatorOptions, ParsesTheWebView) {
   EmulatorOptions o;
   std::string error;
@@ -99,8 +110,19 @@ TEST(EmulatorOptions, ParsesTheNetworkMode) {
 
 TEST(EmulatorOptions, RefusesWhatItDoesNotKnow) {
   const std::vector<std::vector<std::string>> cases = {
-      {"--port"},        {"--port", "65536"}, {"--port", "-1"}, {"--port", "x"},
-      {"--every-frame"}, {"--snapshot-dir"},  {"--bogus"},      {"--port", "65535"},
+      {"--port"},
+      {"--port", "65536"},
+      {"--port", "-1"},
+      {"--port", "x"},
+      {"--every-frame"},
+      {"--snapshot-dir"},
+      {"--bogus"},
+      {"--port", "65535"},
+      {"--record"},
+      {"--record", ""},
+      {"--record-limit"},
+      {"--record-limit", "0"},
+      {"--record-limit", "1048577"},
   };
   for (const auto& args : cases) {
     EmulatorOptions o;
