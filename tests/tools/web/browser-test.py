@@ -140,13 +140,19 @@ def unplug_and_plug(c):
     until('a picture after the plug', lambda: '#' in ''.join(c.control('image')))
 
 
-def save_downloads_png(c):
-    folder = os.path.join(c.args.out, 'downloads')
+def downloads_into(c, name):
+    """An empty folder under out, where the browser's downloads go from now on."""
+    folder = os.path.join(c.args.out, name)
     os.makedirs(folder, exist_ok=True)
     for old in glob.glob(os.path.join(folder, '*')):
         os.remove(old)
     webdrive.cdp(c.driver, 'Browser.setDownloadBehavior',
                  {'behavior': 'allow', 'downloadPath': folder})
+    return folder
+
+
+def save_downloads_png(c):
+    folder = downloads_into(c, 'downloads')
     c.driver.find_element(By.ID, 'save').click()
     name = wait_for('the download', lambda: next(
         (os.path.basename(f) for f in glob.glob(os.path.join(folder, '*.png'))), None))
@@ -162,12 +168,7 @@ def save_downloads_png(c):
 
 
 def record_downloads_a_reel(c):
-    folder = os.path.join(c.args.out, 'reels')
-    os.makedirs(folder, exist_ok=True)
-    for old in glob.glob(os.path.join(folder, '*')):
-        os.remove(old)
-    webdrive.cdp(c.driver, 'Browser.setDownloadBehavior',
-                 {'behavior': 'allow', 'downloadPath': folder})
+    folder = downloads_into(c, 'reels')
     record = c.driver.find_element(By.ID, 'record')
     record.click()
     until('the button to offer Stop', lambda: record.text == 'Stop')
