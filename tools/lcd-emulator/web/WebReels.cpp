@@ -2,19 +2,21 @@
 #include "tools/lcd-emulator/web/WebReels.h"
 
 #include <cstdio>
-#include <random>
+
+#include "tools/lcd-emulator/platform/SecureRandom.h"
 
 namespace {
 
-// 128 bits from the system's random source, as 32 hexadecimal digits: a page cannot stop or
-// fetch another's reel by guessing.
-std::string NewToken() {
-  std::random_device random;
+// 128 bits from the system's secure random source, as 32 hexadecimal digits: a page cannot stop
+// or fetch another's reel by guessing. Empty, with why in error, when the source fails.
+std::string NewToken(std::string& error) {
+  unsigned char bytes[16];
+  if (!FillSecureRandom(bytes, sizeof bytes, error)) return std::string();
   std::string token;
-  for (int i = 0; i < 4; ++i) {
-    char part[9];
-    std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(random()));
-    token += part;
+  for (unsigned char byte : bytes) {
+    char digits[3];
+    std::snprintf(digits, sizeof digits, "%02x", byte);
+    token += digits;
   }
   return token;
 }
@@ -22,6 +24,8 @@ std::string NewToken() {
 }  // namespace
 
 std::optional<std::string> WebReels::Start(std::string& error) {
+  std::string token = NewToken(error);
+  if (token.empty()) return std::nullopt;
   std::lock_guard<std::mutex> lock(mutex_);
   if (reels_.size() >= kMaxReels) {
     recorder_.Stop(reels_.front().second);
@@ -29,7 +33,7 @@ std::optional<std::string> WebReels::Start(std::string& error) {
   }
   const ReelRecorder::Id id = recorder_.StartMemory(kLimit, error);
   if (!id) return std::nullopt;
-  reels_.emplace_back(NewToken(), id);
+  reels_.emplace_back(std::move(token), id);
   return reels_.back().first;
 }
 
