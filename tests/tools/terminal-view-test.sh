@@ -44,7 +44,9 @@ tmux -L "$server" -f /dev/null new-session -d -s view -x 80 -y 24 \
   "$emulator --port $service --control-port $control --lifetime 60; echo emulator exit \$?; sleep 60"
 within "capture; grep -q 'no applet connected' '$work/pane'" || fail "no view"
 
-LCDSVC_ADDRESS=127.0.0.1:$service "$demo" --interval 20 > "$work/demo.log" 2>&1 &
+# In a session of its own, so that stopping it below never leaves a stopped process in this
+# script's process group, which the kernel would hang up.
+LCDSVC_ADDRESS=127.0.0.1:$service setsid "$demo" --interval 20 > "$work/demo.log" 2>&1 &
 demo_pid=$!
 within "capture; grep -q '^> #1 ' '$work/pane'" || fail "the demo client is not on display"
 tmux -L "$server" send-keys -t view 2
