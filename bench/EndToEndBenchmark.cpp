@@ -23,6 +23,8 @@ struct Options {
 };
 
 constexpr double kLatencyRate = 50;
+constexpr std::chrono::milliseconds kEagerPolling{2};
+constexpr std::chrono::microseconds kPollPause{100};
 // Every rate tried is held this long (and for at least kRateDatagrams), far longer than the
 // applet's socket buffer could hide.
 constexpr double kRateSeconds = 2;
@@ -62,7 +64,10 @@ double Percentile(std::vector<double> values, double fraction) {
   return values[index];
 }
 
-// Each datagram at its own slot, the next only after the image of this one arrived.
+// Each datagram at its own slot, the next only after the image of this one arrived. The frame
+// counter is polled back to back for the first kEagerPolling after the send, where the goal lies,
+// so that a latency there is at most one poll late; after that each poll waits kPollPause first,
+// so that a late image leaves the processor to the applet and the emulator being measured.
 void MeasureLatency(AppletRig& rig, uint64_t count, uint64_t& next) {
   std::vector<double> latencies;
   const uint64_t base = rig.Frames();
@@ -71,6 +76,7 @@ void MeasureLatency(AppletRig& rig, uint64_t count, uint64_t& next) {
     std::this_thread::sleep_until(start + duration<double>(static_cast<double>(i) / kLatencyRate));
     const auto sent = rig.Stream().Send(next++);
     while (rig.Frames() < base + i + 1) {
+      if (Clock::now() - sent > kEagerPolling) std::this_thread::sleep_for(kPollPause);
       if (Clock::now() - sent > std::chrono::seconds(5)) {
         std::printf("latency: datagram %llu produced no image\n",
                     static_cast<unsigned long long>(i));
