@@ -212,6 +212,7 @@ void WebSession::StartStream(const WebResponse& answer, unsigned version) {
   text << head.base();
   streamHead_ = text.str() + kRetry;
   parts_.streams.push_back(weak_from_this());
+  parts_.refreshFeed();
   WatchPeer();
   Offer();
 }

@@ -11,6 +11,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +32,8 @@ struct WebServerParts {
   std::chrono::steady_clock::duration requestTimeout;
   // The sessions that send live events, each offered every change of the feed.
   std::vector<std::weak_ptr<WebSession>>& streams;
+  // Brings the feed up to date; the server leaves it behind while no stream reads it.
+  std::function<void()> refreshFeed;
 };
 
 class WebSession : public std::enable_shared_from_this<WebSession> {

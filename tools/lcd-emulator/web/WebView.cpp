@@ -7,6 +7,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -32,7 +33,9 @@ constexpr auto kAcceptPause = std::chrono::milliseconds(100);
 struct WebView::Server {
   Server(EmulatorCore& core, uint16_t port, const std::optional<WebNetwork>& network,
          WebReels* reels, std::chrono::steady_clock::duration requestTimeout)
-      : core(core), routes(core, port), parts{routes, places, feed, port, requestTimeout, streams} {
+      : core(core),
+        routes(core, port),
+        parts{routes, places, feed, port, requestTimeout, streams, [this] { Refresh(); }} {
     if (network) routes.ServeNetwork(*network);
     routes.ServeReels(reels);
   }
@@ -58,18 +61,26 @@ struct WebView::Server {
     });
   }
 
-  // On the server's thread: the feed read once, and offered to every live page.
+  // On the server's thread: the feed read once, and offered to every live page; with none, it
+  // is read when the next one comes.
   void Deliver() {
     changed = false;
-    feed.Refresh(core);
-    for (auto it = streams.begin(); it != streams.end();) {
-      if (const auto stream = it->lock()) {
-        stream->Offer();
-        ++it;
-      } else {
-        it = streams.erase(it);
-      }
+    stale = true;
+    streams.erase(std::remove_if(streams.begin(), streams.end(),
+                                 [](const std::weak_ptr<WebSession>& s) { return s.expired(); }),
+                  streams.end());
+    if (streams.empty()) return;
+    Refresh();
+    // A copy: a stream that fails while offered leaves the list as it is.
+    for (const auto& page : std::vector<std::weak_ptr<WebSession>>(streams)) {
+      if (const auto stream = page.lock()) stream->Offer();
     }
+  }
+
+  void Refresh() {
+    if (!stale) return;
+    feed.Refresh(core);
+    stale = false;
   }
 
   EmulatorCore& core;
@@ -79,6 +90,7 @@ struct WebView::Server {
   std::vector<std::weak_ptr<WebSession>> streams;
   WebServerParts parts;
   std::atomic<bool> changed{false};  // a Deliver is on its way
+  bool stale = true;                 // the feed is older than the core's latest change
   // Last, so that it goes first: its end ends the sessions, which use what is above.
   asio::io_context io{1};
   asio::ip::tcp::acceptor acceptor{io};
@@ -113,7 +125,6 @@ bool WebView::Start(std::string& error) {
   }
   // The acceptor closes it from now on.
   listener_ = kInvalidSocket;
-  server->feed.Refresh(core_);
   server->Accept();
   server_ = std::move(server);
   core_.AddObserver(this);
