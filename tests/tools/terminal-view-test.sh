@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Drives the real emulator in a tmux pane: its view shows the demo client's picture, key 2
 # presses soft button 1 for the applet, an applet that stops sending makes the view say the
-# picture is stale until the next one, a too narrow pane is told so, q quits and gives the
-# terminal back.
+# picture is stale until the next one, a too narrow pane is told so, q quits, gives the terminal
+# back and finishes the reel recorded since the start.
 set -euo pipefail
 export LC_ALL=C.UTF-8
 emulator=$1
@@ -41,7 +41,7 @@ for x in s: x.bind(("127.0.0.1", 0))
 print(*[x.getsockname()[1] for x in s])')
 
 tmux -L "$server" -f /dev/null new-session -d -s view -x 80 -y 24 \
-  "$emulator --port $service --control-port $control --lifetime 60; echo emulator exit \$?; sleep 60"
+  "$emulator --port $service --control-port $control --record $work/reel.png --lifetime 60; echo emulator exit \$?; sleep 60"
 within "capture; grep -q 'no applet connected' '$work/pane'" || fail "no view"
 
 # In a session of its own, so that stopping it below never leaves a stopped process in this
@@ -87,4 +87,9 @@ within "capture; grep -q '^> #1 ' '$work/pane'" || fail "the view did not come b
 tmux -L "$server" send-keys -t view q
 within "capture; grep -q 'emulator exit 0' '$work/pane'" || fail "q did not end the emulator cleanly"
 grep -q 'lcd-emulator: stopped' "$work/pane" || fail "the terminal was not given back"
+# q finished the reel recorded since the start, which an independent decoder reads.
+grep -q "lcd-emulator: reel $work/reel.png: [0-9]* frames" "$work/pane" || fail "q did not finish the reel"
+/usr/bin/python3 -B -c 'import sys; sys.path.insert(0, sys.argv[1]); import reeldecode
+assert len(reeldecode.frames(sys.argv[2])) > 10' "$(dirname "$0")/reel" "$work/reel.png" ||
+  fail "the reel that q finished does not read"
 echo "terminal view: ok"

@@ -363,6 +363,15 @@ def main():
             raise Failure(f"no frame of the reel lasts the stale stretch: {durations}")
         print(f"Record and Stop: {reel.name}, {len(pictures)} pictures, read by python3-pil")
 
+        # Another reel, at once (in the same second: a name of its own), that the closing of the
+        # window finishes.
+        click(RECORD_BUTTON)
+        second = wait_for("a second reel", lambda: (
+            lambda reels: reels[0] if reels else None)(
+                [r for r in saves.glob("reel-*.png") if r != reel]))
+        click(soft_button(1))
+        wait_for("page 1 while recording again", lambda: rig.image() == page1)
+
         rig.x("xdotool", "windowfocus", "--sync", window)
         rig.x("xdotool", "key", "alt+F4")
         try:
@@ -371,7 +380,15 @@ def main():
             raise Failure("waited for the emulator to end after its window was closed")
         if code != 0:
             raise Failure(f"the emulator ended with {code} after its window was closed")
-        print("window closed: the emulator ended with 0")
+        log = (rig.out / "emulator.log").read_text(errors="replace")
+        if f"{second.name}: " not in log:
+            raise Failure(f"closing the window did not finish the reel {second.name}: {log}")
+        last = subprocess.run(["/usr/bin/python3", "-B", "-c", READ_REEL,
+                               str(Path(__file__).resolve().parents[1] / "reel"), str(second)],
+                              capture_output=True, text=True, timeout=PATIENCE)
+        if last.returncode != 0 or flat1 not in last.stdout:
+            raise Failure(f"the reel finished by the closed window does not read: {last.stderr}")
+        print(f"window closed: the emulator ended with 0, {second.name} finished")
 
         # The phone panel: the window alone, with an address the test knows.
         rig.start("fixture", [args.wine_run, args.fixture, PHONE_ADDRESS, "120"])

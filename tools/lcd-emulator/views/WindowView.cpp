@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <filesystem>
 #include <vector>
 
 #include "lcdsvc/DeviceBitmapPng.h"
@@ -36,6 +37,7 @@ constexpr RECT kBadge = {16, 326, 112, 352};
 constexpr RECT kPlugButton = {124, 326, 224, 352};
 constexpr RECT kSaveButton = {236, 326, 336, 352};
 constexpr RECT kRecordButton = {348, 326, 448, 352};
+constexpr int kReelNameTries = 9;
 // Above the LCD, in the panel: the stale picture's note.
 constexpr RECT kStaleNote = {40, 49, 680, 66};
 constexpr RECT kNote = {16, 358, 704, 378};
@@ -612,9 +614,20 @@ void WindowView::Record() {
                 : Widen(result->message);
     return;
   }
-  reelPath_ = info_.saveDirectory + "/" + TimestampedName("reel-%Y%m%d-%H%M%S.png");
+  // A second reel within the same second takes the next free suffix: -2, -3, ...
+  const std::string stem = info_.saveDirectory + "/" + TimestampedName("reel-%Y%m%d-%H%M%S");
   std::string error;
-  reel_ = info_.reels->StartFile(reelPath_, error);
+  for (int n = 1; n <= kReelNameTries; ++n) {
+    reelPath_ = stem + (n == 1 ? "" : "-" + std::to_string(n)) + ".png";
+    std::error_code unknown;
+    // The reel's own creation refuses a file that is there; this only looks for a free name.
+    if (n < kReelNameTries &&
+        std::filesystem::exists(std::filesystem::symlink_status(reelPath_, unknown))) {
+      continue;
+    }
+    reel_ = info_.reels->StartFile(reelPath_, error);
+    break;
+  }
   note_ = reel_ ? L"recording to " + Widen(reelPath_) + L" (Stop ends it)" : Widen(error);
 }
 
