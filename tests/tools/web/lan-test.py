@@ -544,20 +544,14 @@ CHECKS = [
 
 
 def own_wine_server(args):
-    """For lcd-emulator.exe: a copy of the project's Wine prefix (its files linked, the registry
-    copied, which Wine rewrites) and a Wine server for it started here, in the PC's namespace;
-    the function that ends both."""
+    """For lcd-emulator.exe: a Wine prefix of the test's own, made and set up by wine-run, and a
+    Wine server for it started here, in the PC's namespace; the function that ends both. (A copy
+    of the project's prefix would do only once its server has written the registry out, which the
+    server of a prefix just made has not yet done.)"""
     wine_run = os.path.abspath(args.wine_run)
-    project = os.environ.get('FLIGHTLCD_WINEPREFIX') or os.path.join(
-        os.path.dirname(wine_run), '..', 'build', 'wineprefix')
     prefix = os.path.join(os.path.abspath(args.out), 'wineprefix')
     shutil.rmtree(prefix, ignore_errors=True)
-    say('a Wine server of its own for the emulator, in the PC\'s namespace')
-    run('cp', '-al', project, prefix)
-    for name in os.listdir(prefix):
-        if name.endswith('.reg'):
-            os.remove(os.path.join(prefix, name))
-            shutil.copyfile(os.path.join(project, name), os.path.join(prefix, name))
+    say('a Wine server and prefix of its own for the emulator, in the PC\'s namespace')
     server = shutil.which('wineserver64', path='/usr/lib/wine') or shutil.which('wineserver')
     env = dict(os.environ, WINEPREFIX=prefix, FLIGHTLCD_WINEPREFIX=prefix)
     quiet = {'stdin': subprocess.DEVNULL, 'stdout': subprocess.DEVNULL,
@@ -569,6 +563,19 @@ def own_wine_server(args):
     # The first program starts Wine's own services, among them the driver that lists the
     # network's adapters: a program that asks before they are up finds none.
     subprocess.run([wine_run, 'cmd', '/c', 'exit'], env=env, timeout=120, **quiet)
+    # On a busy machine that driver comes up after the first program has ended: wait until Wine
+    # lists the PC's address.
+    deadline = time.monotonic() + 60
+    while True:
+        listed = subprocess.run([wine_run, 'ipconfig'], env=env, timeout=60, text=True,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT).stdout
+        if PC in listed:
+            break
+        if time.monotonic() > deadline:
+            raise AssertionError(
+                f'Wine listed no adapter with {PC} within 60 s (wine ipconfig said: {listed})')
+        time.sleep(0.5)
     os.environ.update(WINEPREFIX=prefix, FLIGHTLCD_WINEPREFIX=prefix, DISPLAY=display,
                       FLIGHTLCD_DISPLAY=display)
 
