@@ -126,6 +126,42 @@ TEST_F(WebViewTest, RefusesEventStreamsOverTheLimitAndStillServesPages) {
   EXPECT_EQ(0u, again.ReadUntil("event: state").find("HTTP/1.1 200 OK\r\n"));
 }
 
+TEST_F(WebViewTest, RefusesWhatIsNoRequestAndLetsItGo) {
+  const struct {
+    std::string sent;
+    const char* status;
+  } cases[] = {
+      {"GET / HTTP/1.1\r\nHost: " + host + "\r\nX-Big: " + std::string(20000, 'a') + "\r\n\r\n",
+       "HTTP/1.1 431 Request Header Fields Too Large\r\n"},
+      {"POST /unplug HTTP/1.1\r\nHost: " + host + "\r\nContent-Length: 100000\r\n\r\n",
+       "HTTP/1.1 413 Payload Too Large\r\n"},
+      {"\x16\x03\x01 no request at all\r\n\r\n", "HTTP/1.1 400 Bad Request\r\n"},
+  };
+  for (const auto& c : cases) {
+    HttpClient client(view.Port());
+    client.Write(c.sent);
+    EXPECT_TRUE(Eventually([&] { return client.Closed(); })) << c.status << ": never closed";
+    EXPECT_EQ(0u, client.ReadUntil().find(c.status)) << client.ReadUntil().substr(0, 80);
+  }
+  EXPECT_TRUE(core.IsPlugged());
+}
+
+TEST_F(WebViewTest, GivesLoopbackItsPlacesAndSaysWhenTheyAreTaken) {
+  std::vector<std::unique_ptr<HttpClient>> held;
+  for (unsigned i = 0; i < WebView::kLimits.loopbackConnections; ++i) {
+    held.push_back(std::make_unique<HttpClient>(view.Port()));
+    // One answered request each, so that every connection surely holds its place.
+    held.back()->Write("HEAD / HTTP/1.1\r\nHost: " + host + "\r\n\r\n");
+    ASSERT_NE(std::string::npos, held.back()->ReadUntil("\r\n\r\n").find("200 OK")) << i;
+  }
+  const std::string refused = Exchange("GET", "/", host);
+  EXPECT_EQ(0u, refused.find("HTTP/1.1 503 Service Unavailable\r\n")) << refused;
+  EXPECT_NE(std::string::npos, refused.find("too many connections from this machine"));
+  held.pop_back();
+  EXPECT_TRUE(Eventually([&] { return Exchange("GET", "/", host).find("200 OK") == 9; }))
+      << "the freed place was not given again";
+}
+
 // A short limit, so that the test does not wait out the real one.
 class WebViewTimeoutTest : public testing::Test {
  protected:
