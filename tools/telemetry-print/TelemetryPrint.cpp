@@ -18,16 +18,6 @@
 
 namespace {
 
-#ifndef O_NOFOLLOW
-constexpr int O_NOFOLLOW = 0;  // Windows has no symbolic links that open follows unasked
-#endif
-#ifndef O_NONBLOCK
-constexpr int O_NONBLOCK = 0;
-#endif
-#ifndef O_BINARY
-constexpr int O_BINARY = 0;
-#endif
-
 constexpr char kUsage[] =
     "usage: telemetry-print [--record FILE]\n"
     "Receives the telemetry datagrams on UDP port 6060 as the applet does and prints the whole\n"
@@ -44,8 +34,12 @@ constexpr char kUsage[] =
 // followed and a FIFO or device is not waited on: both are refused, so that what is written goes
 // where the name says. Null, with the reason, when it cannot be.
 std::FILE* OpenRecording(const char* path, std::string& why) {
-  const int fd =
-      open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_BINARY, 0644);
+#ifdef _WIN32
+  const int flags = O_BINARY;  // no links that open follows unasked, no FIFOs to wait on
+#else
+  const int flags = O_NOFOLLOW | O_NONBLOCK;
+#endif
+  const int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | flags, 0644);
   struct stat status {};
   if (fd < 0) {
     // A FIFO that nobody reads answers ENXIO rather than waiting for a reader.
