@@ -106,6 +106,21 @@ TEST(TerminalFrame, ShowsThePairingAddressAndOnRequestItsQrCode) {
 
 // A line longer than the terminal is cut to exactly 80 columns, its ellipsis the 80th; one that
 // fits is left whole.
+TEST(TerminalFrame, TheRuleAboveTheLcdSaysWhenThePictureIsStale) {
+  DeviceBitmap image{};
+  image.format = kDeviceBitmapFormat;
+  EmulatorState state;
+  const std::vector<std::string> fresh = RenderTerminalFrame(state, image, Info(""));
+  state.staleSeconds = 12;
+  const std::vector<std::string> stale = RenderTerminalFrame(state, image, Info(""));
+  ASSERT_EQ(fresh.size(), stale.size());
+  EXPECT_EQ(0u, stale[1].find("\u2500\u2500 no new picture for 12 s \u2500\u2500"));
+  EXPECT_EQ(80u, Columns(stale[1]));
+  for (size_t i = 0; i < fresh.size(); ++i) {
+    if (i != 1) EXPECT_EQ(fresh[i], stale[i]) << "line " << i;
+  }
+}
+
 TEST(TerminalFrame, LongLinesAreCutToExactlyEightyColumns) {
   const std::string ellipsis = "\xE2\x80\xA6";
   std::string accents;
