@@ -184,6 +184,19 @@ def record_downloads_a_reel(c):
     note = c.driver.find_element(By.ID, 'reel-note').text
     if name not in note:
         raise AssertionError(f'the page says {note!r} after the download')
+    # A page that goes away while recording lets its reel go.
+    record = c.driver.find_element(By.ID, 'record')
+    record.click()
+    until('recording again', lambda: record.text == 'Stop')
+    token = c.driver.execute_script('return reelToken;')
+    c.driver.get(c.url)
+    until('the page live again', lambda: c.driver.find_element(By.ID, 'link').text == 'live')
+    time.sleep(0.5)
+    port = int(c.url.rsplit(':', 1)[1].strip('/'))
+    status, _ = webdrive.raw_request('127.0.0.1', port, 'POST', f'/reels/{token}/stop',
+                                     {'Host': f'127.0.0.1:{port}'})
+    if status != 404:
+        raise AssertionError(f'the reel of a page that went away was kept: {status}')
 
 
 def stale_note_until_the_next_picture(c):

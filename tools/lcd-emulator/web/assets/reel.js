@@ -60,6 +60,12 @@ recordButton.addEventListener('click', async () => {
   recordButton.disabled = false;
 });
 
+// A page that goes away while recording can no longer download its reel: the emulator lets it go
+// at once rather than keep it in memory until newer reels end it.
+window.addEventListener('pagehide', () => {
+  if (reelToken) navigator.sendBeacon(`/reels/${reelToken}/stop`);
+});
+
 document.addEventListener('lcd-state', (event) => {
   const seconds = event.detail.stale;
   staleNote.hidden = !(seconds > 0);
