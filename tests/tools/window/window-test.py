@@ -5,7 +5,8 @@ the applet flightlcd.exe fed a recorded flight, the window captured and clicked 
 Checks: the whole window with page 0 is its reference picture, pixel for pixel; the window's LCD,
 scaled down, is the emulator's own picture (page 0, then page 1); a click on soft button 1 brings
 page 1 and key 1 held brings page 0 back; the window keeps answering while the service is stalled
-and while applets connect, flood images and vanish mid-frame; Save PNG writes the picture; closing
+and while applets connect, flood images and vanish mid-frame; Save PNG writes the picture, and a
+second Save PNG a file of its own beside it; closing
 the window ends the emulator as quit does; Record and Stop make a reel of what it showed, which an
 independent decoder (python3-pil) reads; an applet that stops sending makes the window say so
 above the LCD after 2 s, and the next picture clears it. The window with a phone address (shown by a fixture
@@ -318,6 +319,13 @@ def main():
                                   capture_output=True, text=True, check=True).stdout
             if size != f"{LCD_WIDTH * SCALE}x{LCD_HEIGHT * SCALE}":
                 raise Failure(f"the saved picture is {size}")
+            # A second save, within the same second as a rule: a file of its own, the first kept.
+            first = saved[0].read_bytes()
+            click(SAVE_BUTTON)
+            wait_for("a second Save PNG beside the first",
+                     lambda: len(list(saves.glob("lcd-*.png"))) == 2)
+            if saved[0].read_bytes() != first:
+                raise Failure(f"the second Save PNG wrote over {saved[0].name}")
             # The flooding applet ends mid-frame; nothing else on screen changes.
             os.killpg(flood.pid, signal.SIGKILL)
             flood.wait()

@@ -71,3 +71,18 @@ std::optional<uint64_t> WriteNewFile(const std::string& path, const std::vector<
   errno = error;
   return std::nullopt;
 }
+
+std::string NumberedName(const std::string& stem, int n, const std::string& extension) {
+  return stem + (n == 1 ? "" : "-" + std::to_string(n)) + extension;
+}
+
+std::string WriteNumberedFile(const std::string& stem, const std::string& extension,
+                              const std::vector<uint8_t>& bytes, int tries) {
+  errno = EEXIST;
+  for (int n = 1; n <= tries; ++n) {
+    const std::string path = NumberedName(stem, n, extension);
+    if (WriteNewFile(path, bytes)) return path;
+    if (errno != EEXIST) return std::string();
+  }
+  return std::string();
+}

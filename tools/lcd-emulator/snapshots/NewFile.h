@@ -19,3 +19,11 @@ uint64_t DiskBytes(int fd);
 // Creates path with bytes, as CreateNewFile does; the disk space it takes, or nothing with errno
 // set when it could not be created or written whole, in which case no file is left behind.
 std::optional<uint64_t> WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes);
+// The n-th name tried for a file that must be new (n from 1): stem + extension, then
+// stem-2 + extension, stem-3 + extension, ...
+std::string NumberedName(const std::string& stem, int n, const std::string& extension);
+// Writes bytes, as WriteNewFile does, to the first free one of the first tries NumberedNames:
+// its path, or empty with errno set (EEXIST when all of them were taken, a link counting as
+// taken).
+std::string WriteNumberedFile(const std::string& stem, const std::string& extension,
+                              const std::vector<uint8_t>& bytes, int tries);

@@ -6,13 +6,16 @@
 #include "tools/lcd-emulator/views/WindowView.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <vector>
 
 #include "lcdsvc/DeviceBitmapPng.h"
-#include "tools/lcd-emulator/web/QrCode.h"
+#include "tools/lcd-emulator/snapshots/NewFile.h"
 #include "tools/lcd-emulator/views/TerminalFrame.h"
+#include "tools/lcd-emulator/web/QrCode.h"
 
 namespace {
 
@@ -37,7 +40,7 @@ constexpr RECT kBadge = {16, 326, 112, 352};
 constexpr RECT kPlugButton = {124, 326, 224, 352};
 constexpr RECT kSaveButton = {236, 326, 336, 352};
 constexpr RECT kRecordButton = {348, 326, 448, 352};
-constexpr int kReelNameTries = 9;
+constexpr int kNameTries = 9;  // per second: a second save or reel takes -2, -3, ...
 // Above the LCD, in the panel: the stale picture's note.
 constexpr RECT kStaleNote = {40, 49, 680, 66};
 constexpr RECT kNote = {16, 358, 704, 378};
@@ -69,7 +72,8 @@ bool Inside(const RECT& r, int x, int y) {
   return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
 }
 
-// The file name of a Save PNG or a Record made now, e.g. lcd-20260101-120000.png.
+// The name of a Save PNG or a Record made now, before its number and extension, e.g.
+// lcd-20260101-120000.
 std::string TimestampedName(const char* format) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -598,9 +602,11 @@ void WindowView::Act(Action action) {
 }
 
 void WindowView::Save() {
-  const std::string path = info_.saveDirectory + "/" + TimestampedName("lcd-%Y%m%d-%H%M%S.png");
-  note_ = WriteDeviceBitmapPng(core_.ShownImage(), path, kScale) ? L"saved " + Widen(path)
-                                                                 : L"cannot write " + Widen(path);
+  const std::string stem = info_.saveDirectory + "/" + TimestampedName("lcd-%Y%m%d-%H%M%S");
+  const std::string path = WriteNumberedFile(
+      stem, ".png", EncodeDeviceBitmapPng(core_.ShownImage(), kScale), kNameTries);
+  note_ = path.empty() ? L"cannot write " + Widen(stem) + L".png: " + Widen(std::strerror(errno))
+                       : L"saved " + Widen(path);
 }
 
 void WindowView::Record() {
@@ -614,14 +620,13 @@ void WindowView::Record() {
                 : Widen(result->message);
     return;
   }
-  // A second reel within the same second takes the next free suffix: -2, -3, ...
   const std::string stem = info_.saveDirectory + "/" + TimestampedName("reel-%Y%m%d-%H%M%S");
   std::string error;
-  for (int n = 1; n <= kReelNameTries; ++n) {
-    reelPath_ = stem + (n == 1 ? "" : "-" + std::to_string(n)) + ".png";
+  for (int n = 1; n <= kNameTries; ++n) {
+    reelPath_ = NumberedName(stem, n, ".png");
     std::error_code unknown;
     // The reel's own creation refuses a file that is there; this only looks for a free name.
-    if (n < kReelNameTries &&
+    if (n < kNameTries &&
         std::filesystem::exists(std::filesystem::symlink_status(reelPath_, unknown))) {
       continue;
     }
