@@ -107,4 +107,23 @@ TEST(PairingCodeFile, RefusesAFileThatOthersMayOpen) {
   RemoveDirectoryA(folder.c_str());
 }
 
+// A pipe's name is refused as any unsuitable file is, whether a server holds it (opened, it is
+// no disk file) or nothing does (not found, as a missing file is, but nothing can be made there).
+TEST(PairingCodeFile, RefusesAPipeServedOrNot) {
+  const std::string name = "flightlcd-code-" + std::to_string(GetCurrentProcessId());
+  HANDLE server = CreateNamedPipeA(("\\\\.\\pipe\\" + name + "-served").c_str(), PIPE_ACCESS_DUPLEX,
+                                   PIPE_TYPE_BYTE, 1, 64, 64, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, server);
+  for (const std::string& path :
+       {"\\\\.\\pipe\\" + name + "-served", "\\\\.\\pipe\\" + name + "-unserved",
+        "//./PIPE/" + name + "-unserved"}) {
+    PairingCode code;
+    std::string error;
+    EXPECT_FALSE(code.LoadOrCreate(path, error)) << path;
+    EXPECT_NE(std::string::npos, error.find("must be a file of yours that only you may read"))
+        << path << ": " << error;
+  }
+  CloseHandle(server);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <aclapi.h>
 
+#include <cwchar>
 #include <memory>
 #include <vector>
 
@@ -32,6 +33,17 @@ std::string Describe(DWORD code) {
     message.pop_back();
   }
   return message.empty() ? "error " + std::to_string(code) : message;
+}
+
+// Whether path, made whole, is in the named pipes' name space (\\.\pipe\...), where a name that
+// no server holds is not found, as a file that is not there would be.
+bool NamesAPipe(const std::wstring& path) {
+  const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return false;
+  std::wstring full(size, L'\0');
+  full.resize(GetFullPathNameW(path.c_str(), size, full.data(), nullptr));
+  const std::wstring prefix = L"\\\\.\\pipe\\";
+  return _wcsnicmp(full.c_str(), prefix.c_str(), prefix.size()) == 0;
 }
 
 struct HandleCloser {
@@ -108,9 +120,12 @@ OwnerOnlyFile::Outcome OwnerOnlyFile::Read(const std::string& path, size_t maxBy
   if (file.get() == INVALID_HANDLE_VALUE) {
     file.release();
     const DWORD code = GetLastError();
-    if (code == ERROR_FILE_NOT_FOUND) return Outcome::kMissing;
     // A pipe's name that no server holds, or one that is busy, is no file either.
-    if (code == ERROR_PIPE_BUSY || code == ERROR_BAD_PATHNAME) return Outcome::kUnsuitable;
+    if (code == ERROR_PIPE_BUSY || code == ERROR_BAD_PATHNAME ||
+        (code == ERROR_FILE_NOT_FOUND && NamesAPipe(Wide(path)))) {
+      return Outcome::kUnsuitable;
+    }
+    if (code == ERROR_FILE_NOT_FOUND) return Outcome::kMissing;
     error = Describe(code);
     return Outcome::kFailed;
   }
