@@ -11,8 +11,18 @@ install(FILES ${PROJECT_SOURCE_DIR}/tools/telemetry-sender/sample-flight.txt DES
 # FlightGear's protocol file, for the README's FlightGear steps.
 install(FILES ${PROJECT_SOURCE_DIR}/tools/flightgear/flightlcd.xml DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/windows-readme.txt DESTINATION . RENAME README.txt)
-# The notices of the libraries linked in, as their licences ask.
-install(FILES ${FLIGHTLCD_LICENSES} DESTINATION .)
+# The notices of the libraries linked in, as their licences ask: docs/windows-licenses.txt holds
+# those of the compiler's runtime (from Debian's copyright files of the MinGW-w64 packages), and
+# qrcodegen's comes from its header, as the sources it is built from have it.
+file(READ ${FLIGHTLCD_QRCODEGEN_HEADER} header)
+string(FIND "${header}" "*/" end)
+string(SUBSTRING "${header}" 0 ${end} QRCODEGEN_NOTICE)
+string(REGEX REPLACE "^/\\* *\n \\* ?" "" QRCODEGEN_NOTICE "${QRCODEGEN_NOTICE}")
+string(REGEX REPLACE "\n \\* ?" "\n" QRCODEGEN_NOTICE "${QRCODEGEN_NOTICE}")
+string(STRIP "${QRCODEGEN_NOTICE}" QRCODEGEN_NOTICE)
+configure_file(${PROJECT_SOURCE_DIR}/docs/windows-licenses.txt ${CMAKE_BINARY_DIR}/LICENSES.txt
+  @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/LICENSES.txt DESTINATION .)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME flightlcd)

@@ -1,6 +1,7 @@
 # The QR code library, qrcodegen, as the target `qrcodegen`: Debian's shared library in the native
 # tree; in the Windows tree, whose MinGW toolchain has no package of it, Debian's sources of the
-# same library built by the cross compiler. FLIGHTLCD_LICENSES names the notice the zip carries.
+# same library built by the cross compiler. FLIGHTLCD_QRCODEGEN_HEADER names the file with its
+# licence notice.
 if(WIN32)
   # The MinGW toolchain has no QR code library: Debian's sources of the one the native tree links,
   # built here by the cross compiler.
@@ -15,16 +16,10 @@ if(WIN32)
   target_include_directories(qrcodegen SYSTEM PUBLIC ${qrcodegen_dir}/source/cpp)
   # The library's own sources are not ours to keep warning-free.
   target_compile_options(qrcodegen PRIVATE -w)
-  # Its licence asks for its notice beside every copy: the zip carries it (the header's opening
-  # comment).
-  file(READ ${qrcodegen_dir}/source/cpp/qrcodegen.hpp header)
-  string(FIND "${header}" "*/" end)
-  string(SUBSTRING "${header}" 0 ${end} notice)
-  string(REGEX REPLACE "^/\\* *\n \\* ?" "" notice "${notice}")
-  string(REGEX REPLACE "\n \\* ?" "\n" notice "${notice}")
-  string(STRIP "${notice}" notice)
-  set(FLIGHTLCD_LICENSES ${CMAKE_BINARY_DIR}/LICENSES.txt CACHE INTERNAL "the zip's licence notices")
-  file(WRITE ${FLIGHTLCD_LICENSES} "The programs in this folder are built with this library:\n\n${notice}\n")
+  # Its licence asks for its notice beside every copy: the zip's LICENSES.txt carries the
+  # header's opening comment (cmake/FlightlcdPackage.cmake writes it).
+  set(FLIGHTLCD_QRCODEGEN_HEADER ${qrcodegen_dir}/source/cpp/qrcodegen.hpp
+    CACHE INTERNAL "the header that holds qrcodegen's licence notice")
 else()
   find_path(QRCODEGEN_INCLUDE_DIR qrcodegen.hpp PATH_SUFFIXES qrcodegen)
   find_library(QRCODEGEN_LIBRARY qrcodegencpp)

@@ -3,10 +3,9 @@
 Wine prefix, the programs started from that folder alone.
 
 Checks: the zip holds exactly the files a user needs; every program and DLL in it imports only
-Windows' own DLLs; README.txt quotes what each program prints with --help, line for line; the
-emulator,
-the applet and the sender started from the folder show page 0 with the sender's values, and soft
-button 1 brings page 1.
+Windows' own DLLs; LICENSES.txt holds the notices their licences ask for; README.txt quotes what
+each program prints with --help, line for line; the emulator, the applet and the sender started
+from the folder show page 0 with the sender's values, and soft button 1 brings page 1.
 """
 
 import argparse
@@ -89,6 +88,20 @@ def check_readme_help(readme_path, usage):
                           f"{after[0]!r}")
 
 
+def check_licences(path):
+    """LICENSES.txt holds the notice of every library the programs link in that asks for one."""
+    text = path.read_text()
+    for notice in ("(MIT License)", "Copyright (c) 2011-2016 mingw-w64 project",
+                   "Copyright (c) 2010 Lockless Inc.",
+                   "Copyright (c) 2009-2016 the mingw-w64 project",
+                   "Copyright (C) 1997-2001 Lucent Technologies",
+                   "Copyright (C) 2004, 2005 David M. Gay", "GCC Runtime Library Exception"):
+        if notice not in text:
+            raise Failure(f"LICENSES.txt lacks \"{notice}\"")
+    if "@QRCODEGEN_NOTICE@" in text:
+        raise Failure("LICENSES.txt holds qrcodegen's placeholder, not its notice")
+
+
 def main():
     parser = argparse.ArgumentParser()
     for name in ("wine-run", "zip", "objdump", "objdump-x86", "flight", "page0", "page1", "out"):
@@ -123,6 +136,7 @@ def main():
         root = check_contents(zip_path, out / "unpacked")
         check_imports(root, {"x64": args.objdump, "x86": args.objdump_x86})
 
+        check_licences(root / "LICENSES.txt")
         check_readme_help(root / "README.txt", usage)
         print(f"README.txt quotes every program's --help; fresh prefix made in "
               f"{time.monotonic() - started:.1f} s")
