@@ -16,6 +16,7 @@
 #include "tools/lcd-emulator/snapshots/ReelRecorder.h"
 
 struct HWND__;
+class WindowPainter;
 
 // What the window shows besides the core, and where Save PNG and Record write.
 struct WindowInfo {
@@ -57,7 +58,6 @@ class WindowView : public EmulatorObserver {
   void OnEmulatorChanged(EmulatorChange change) override;
 
  private:
-  struct Gdi;
   enum class Action { kNone, kPlug, kSave, kRecord };
 
   void Run(std::promise<std::string>& started);
@@ -86,7 +86,7 @@ class WindowView : public EmulatorObserver {
   std::atomic<bool> repaintPosted_{false};
   std::atomic<bool> closed_{false};
   // The rest belongs to the window's thread.
-  std::unique_ptr<Gdi> gdi_;
+  std::unique_ptr<WindowPainter> painter_;
   std::array<std::optional<EmulatorCore::Clock::time_point>, 4> heldSince_;
   int mouseButton_ = -1;  // the soft button the mouse holds
   Action mouseAction_ = Action::kNone;
