@@ -308,7 +308,12 @@ def page_fits(c, viewport):
     layout = c.driver.execute_script('''
       const lcd = document.getElementById('lcd').getBoundingClientRect();
       const buttons = [...document.querySelectorAll('.soft')].map((b) => b.getBoundingClientRect());
+      // The lines each action's label takes: one rectangle per line of its text.
+      const lines = (e) => { const r = document.createRange(); r.selectNodeContents(e);
+                             return new Set([...r.getClientRects()].map((l) => l.top)).size; };
       return {lcd: [lcd.width, lcd.height], buttons: buttons.map((b) => [b.right, b.height, b.width]),
+              actions: [...document.querySelectorAll('.device .action')].map(
+                (a) => [a.textContent, lines(a), a.getBoundingClientRect().right]),
               width: innerWidth, scroll: document.documentElement.scrollWidth};''')
     width = layout['width']
     lcd_width, lcd_height = layout['lcd']
@@ -321,6 +326,10 @@ def page_fits(c, viewport):
     for right, height, button_width in layout['buttons']:
         if height < 48 or button_width < 48 or right > width:
             raise AssertionError(f'at {viewport} a soft button is {button_width:.0f} x {height:.0f}')
+    for label, lines, right in layout['actions']:
+        if lines != 1 or right > width:
+            raise AssertionError(f'at {viewport} the button "{label}" takes {lines} lines, its '
+                                 f'right edge at {right:.0f}')
 
 
 def fits_both_orientations(c):
@@ -523,7 +532,8 @@ CHECKS = [
      pairing_redirect),
     ('the phone opens the printed address, pairs, and the address bar drops the code', phone_pairs),
     ('the phone shows the applet\'s picture pixel for pixel', phone_shows_picture),
-    ('the page fits the phone in both orientations', fits_both_orientations),
+    ('the page fits the phone in both orientations, each button\'s label on one line',
+     fits_both_orientations),
     ('a tap on soft button 1 on the phone reaches the applet', tap_reaches_applet),
     ('a finger on a soft button holds it down as a press does', touch_holds),
     ('a phone-sized screenshot', phone_screenshot),
