@@ -45,7 +45,8 @@ class Emulator:
     def end(self, signal_number=signal.SIGTERM):
         """Ends it by a signal; its output."""
         os.killpg(self.program.child.pid, signal_number)
-        wait_for('the emulator to end', lambda: self.program.child.poll(), 10)
+        # Finishing a reel takes longer on a busy machine.
+        wait_for('the emulator to end', lambda: self.program.child.poll(), 30)
         return self.program.output()
 
 
