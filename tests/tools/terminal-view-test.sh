@@ -82,7 +82,8 @@ tmux -L "$server" resize-window -t view -x 60
 within "capture; grep -q '^60 x [0-9]*; it needs 80 x 23\.$' '$work/pane'" ||
   fail "a 60-column terminal was not told that it is too small"
 tmux -L "$server" resize-window -t view -x 80
-within "capture; grep -q '^> #1 ' '$work/pane'" || fail "the view did not come back at 80 columns"
+# Any applet's row: a demo client paused long on a busy machine may have connected again as #2.
+within "capture; grep -q '^> #[0-9]* ' '$work/pane'" || fail "the view did not come back at 80 columns"
 
 tmux -L "$server" send-keys -t view q
 within "capture; grep -q 'emulator exit 0' '$work/pane'" || fail "q did not end the emulator cleanly"
