@@ -44,9 +44,16 @@ bool AppletProcess::Start(const std::string& serviceAddress) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
-                      environment.data(), nullptr, &startup, &process)) {
-    return false;
+  // Under Wine on a busy machine a start now and then fails at once and works a moment later; a
+  // test is about the applet, not about that.
+  for (int attempt = 1;; ++attempt) {
+    if (CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                       environment.data(), nullptr, &startup, &process)) {
+      break;
+    }
+    startError_ = GetLastError();
+    if (attempt == kStartAttempts) return false;
+    Sleep(200);
   }
   process_ = process.hProcess;
   mainThread_ = process.hThread;

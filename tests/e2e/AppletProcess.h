@@ -14,8 +14,10 @@ class AppletProcess {
   AppletProcess& operator=(const AppletProcess&) = delete;
 
   // Starts it with LCDSVC_ADDRESS set to serviceAddress and the rest of this process's
-  // environment; false when it could not be started.
+  // environment; false when it could not be started, after a few tries.
   bool Start(const std::string& serviceAddress);
+  // The system's error number of the last start that failed.
+  DWORD StartError() const { return startError_; }
   bool IsRunning() const;
   // Waits at most timeoutMs for the end; true with the exit code when it ended.
   bool WaitForExit(DWORD timeoutMs, DWORD& exitCode) const;
@@ -31,4 +33,6 @@ class AppletProcess {
   HANDLE process_ = nullptr;
   HANDLE mainThread_ = nullptr;
   DWORD id_ = 0;
+  DWORD startError_ = 0;
+  static constexpr int kStartAttempts = 3;
 };

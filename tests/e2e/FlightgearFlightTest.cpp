@@ -117,7 +117,8 @@ TEST(FlightgearFlightTest, PageZeroShowsTheValuesFlightGearSends) {
   EmulatorProcess emulator;
   ASSERT_TRUE(emulator.Start()) << emulator.StartFailure();
   AppletProcess applet;
-  ASSERT_TRUE(applet.Start("127.0.0.1:" + std::to_string(emulator.ServicePort())));
+  ASSERT_TRUE(applet.Start("127.0.0.1:" + std::to_string(emulator.ServicePort())))
+      << "flightlcd.exe did not start: error " << applet.StartError();
 
   ExpectedPage0 expected;
   std::set<std::string> matched;

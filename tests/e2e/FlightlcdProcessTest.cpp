@@ -75,7 +75,8 @@ class FlightlcdProcessTest : public testing::Test {
   void StartApplet() {
     static std::string neverCameUp;
     ASSERT_TRUE(neverCameUp.empty()) << "not tried, as an earlier applet " << neverCameUp;
-    ASSERT_TRUE(applet.Start(ServiceAddress())) << FLIGHTLCD_APPLET_PATH;
+    ASSERT_TRUE(applet.Start(ServiceAddress()))
+        << FLIGHTLCD_APPLET_PATH << " did not start: error " << applet.StartError();
     if (!WaitFor([&] { return Reads() >= 1; })) {
       neverCameUp =
           "sent no image within " + std::to_string(kPatience.count()) + " s: " + Applets();
