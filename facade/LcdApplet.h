@@ -53,10 +53,11 @@ class LcdApplet final {
   int ShowPage(int index);
 
   // Controls are made on the selected page, which owns them; a handle (0 when none was made, or
-  // no page is selected) is valid on that page only. kind 0 streaming, 1 static; size 0 small
-  // (7 points, 12-pixel lines), 1 medium (8, 13), 2 large (12 bold, 20), else 8 points on one
-  // line; alignment 0 left, 1 centre, 2 right. Static text is lines lines high, word-wrapped
-  // from two lines. The control starts at (0, 0) showing " ".
+  // no page is selected) is valid on that page only. The numbers for kind, size and alignment
+  // are named in facade/LcdFacadeNumbers.h: kind 0 streaming, 1 static; size 0 small (7 points,
+  // 12-pixel lines), 1 medium (8, 13), 2 large (12 bold, 20), else 8 points on one line;
+  // alignment 0 left, 1 centre, 2 right. Static text is lines lines high, word-wrapped from two
+  // lines. The control starts at (0, 0) showing " ".
   LcdControlHandle AddTextControl(int kind, int size, int alignment, int width);
   LcdControlHandle AddTextControl(int kind, int size, int alignment, int width, int lines);
   // The Set calls answer E_FAIL for a handle that is not on the selected page, or not of the
@@ -64,7 +65,8 @@ class LcdApplet final {
   HRESULT SetText(LcdControlHandle handle, const wchar_t* text);
   // The icon stays the caller's and must outlive the control; drawn at cx x cy.
   LcdControlHandle AddIconControl(HICON icon, int cx, int cy);
-  // style 0 cursor, 2 dotted cursor, any other filled; range 0 to 100 at 0, page-wide, 5 high.
+  // style kLcdCursorBar (0), kLcdDottedCursorBar (2), else filled (kLcdFilledBar is 1): not
+  // LcdProgressStyle's numbers. Range 0 to 100 at 0, page-wide, 5 high.
   LcdControlHandle AddProgressBar(int style);
   HRESULT SetProgressPos(LcdControlHandle handle, float position);
   HRESULT SetProgressSize(LcdControlHandle handle, int cx, int cy);

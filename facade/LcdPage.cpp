@@ -15,8 +15,8 @@ LcdProgressStyle ProgressStyleOf(int style) {
   // One case to a line reads as a table.
   // clang-format off
   switch (style) {
-    case 0: return LcdProgressStyle::Cursor;
-    case 2: return LcdProgressStyle::DottedCursor;
+    case kLcdCursorBar: return LcdProgressStyle::Cursor;
+    case kLcdDottedCursorBar: return LcdProgressStyle::DottedCursor;
     default: return LcdProgressStyle::Filled;
   }
   // clang-format on
@@ -42,7 +42,7 @@ LcdControlHandle LcdPage::AddTextControl(int kind, int size, int alignment, int 
 
 LcdControlHandle LcdPage::AddTextControl(int kind, int size, int alignment, int width, int lines) {
   const LcdTextSize geometry = LcdTextSizeOf(size);
-  if (kind == kLcdStaticText) {
+  if (kind == kLcdStaticTextKind) {
     auto* text = new LcdTextControl;
     text->Initialize();
     text->SetOrigin(0, 0);
@@ -58,7 +58,7 @@ LcdControlHandle LcdPage::AddTextControl(int kind, int size, int alignment, int 
     if (lines > 1) text->SetWordWrap(TRUE);
     return Adopt(text);
   }
-  if (kind == kLcdStreamingText) {
+  if (kind == kLcdStreamingTextKind) {
     auto* text = new LcdStreamingText;
     text->Initialize();
     text->SetOrigin(0, 0);

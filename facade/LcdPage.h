@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "facade/LcdFacadeNumbers.h"
 #include "output/LcdScreen.h"
 
 class LcdApplet;

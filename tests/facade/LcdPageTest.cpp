@@ -212,15 +212,22 @@ TEST_F(LcdPageTest, HeadingTapeIsAKindOfItsOwn) {
 }
 
 // The facade's style numbers: 0 the cursor, 1 the filled bar, 2 the dotted cursor, any other
-// the filled bar. Each facade bar draws as a bar made directly in the mapped style.
+// the filled bar; the named ones are those numbers. Each facade bar draws as a bar made directly
+// in the mapped style.
 TEST_F(LcdPageTest, ProgressBarStyleNumbersMapOntoTheStyles) {
   const struct {
     int argument;
     LcdProgressStyle style;
   } cases[] = {
-      {0, LcdProgressStyle::Cursor},       {1, LcdProgressStyle::Filled},
-      {2, LcdProgressStyle::DottedCursor}, {3, LcdProgressStyle::Filled},
-      {-1, LcdProgressStyle::Filled},      {99, LcdProgressStyle::Filled},
+      {0, LcdProgressStyle::Cursor},
+      {1, LcdProgressStyle::Filled},
+      {2, LcdProgressStyle::DottedCursor},
+      {kLcdCursorBar, LcdProgressStyle::Cursor},
+      {kLcdFilledBar, LcdProgressStyle::Filled},
+      {kLcdDottedCursorBar, LcdProgressStyle::DottedCursor},
+      {3, LcdProgressStyle::Filled},
+      {-1, LcdProgressStyle::Filled},
+      {99, LcdProgressStyle::Filled},
   };
   auto drawn = [](LcdProgressBar& bar) {
     TestCanvas target;
@@ -243,7 +250,7 @@ TEST_F(LcdPageTest, ProgressBarStyleNumbersMapOntoTheStyles) {
     EXPECT_EQ(drawn(expected), picture);
     if (c.argument >= 0 && c.argument <= 2) styles.push_back(picture);
   }
-  ASSERT_EQ(3u, styles.size());
+  ASSERT_EQ(6u, styles.size());
   EXPECT_NE(styles[0], styles[1]);
   EXPECT_NE(styles[1], styles[2]);
   EXPECT_NE(styles[0], styles[2]);

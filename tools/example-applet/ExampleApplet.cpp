@@ -3,33 +3,20 @@
 
 #include <cwchar>
 
-namespace {
-
-// The facade's numbers for what it makes (see docs/framework.md).
-constexpr int kStaticText = 1;
-constexpr int kSmallText = 0;
-constexpr int kMediumText = 1;
-constexpr int kAlignLeft = 0;
-constexpr int kAlignCentre = 1;
-constexpr int kCursorBar = 0;
-constexpr int kFilledBar = 1;
-
-}  // namespace
-
 void ExampleApplet::Build() {
   applet_.SelectPage(0);
-  text_ = applet_.AddTextControl(kStaticText, kSmallText, kAlignLeft, 160);
+  text_ = applet_.AddTextControl(kLcdStaticTextKind, kLcdSmallText, kLcdAlignLeft, 160);
   applet_.SetOrigin(text_, 0, 2);
-  bar_ = applet_.AddProgressBar(kFilledBar);
+  bar_ = applet_.AddProgressBar(kLcdFilledBar);
   applet_.SetOrigin(bar_, 4, 22);
   applet_.SetProgressSize(bar_, 152, 9);
 
   applet_.AddPage();
   applet_.SelectPage(1);
   tape_ = applet_.AddHeadingTape(160, 20);
-  figures_ = applet_.AddTextControl(kStaticText, kMediumText, kAlignCentre, 160);
+  figures_ = applet_.AddTextControl(kLcdStaticTextKind, kLcdMediumText, kLcdAlignCentre, 160);
   applet_.SetOrigin(figures_, 0, 21);
-  cursor_ = applet_.AddProgressBar(kCursorBar);
+  cursor_ = applet_.AddProgressBar(kLcdCursorBar);
   applet_.SetOrigin(cursor_, 4, 35);
   applet_.SetProgressSize(cursor_, 152, 7);
 
@@ -47,7 +34,8 @@ void ExampleApplet::Pass() {
     percent_ += kStep;
   }
   if (applet_.IsButtonTriggered(1)) {
-    shownPage_ = 1 - shownPage_;
+    // The next page, and page 0 after the last, however many pages there are.
+    shownPage_ = (shownPage_ + 1) % applet_.GetPageCount();
     applet_.ShowPage(shownPage_);
   }
   Show();

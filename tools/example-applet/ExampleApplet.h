@@ -17,8 +17,8 @@ class ExampleApplet {
   void Build();
   // One pass: soft button 0, pressed since the last pass, starts the count again; else the
   // count moves on by kStep up to 100. Soft button 1, pressed since the last pass, shows the
-  // other page. Then the applet draws the shown page, sends it and reads the buttons (a press
-  // read now counts on the next pass).
+  // next page (page 0 after the last). Then the applet draws the shown page, sends it and reads the
+  // buttons (a press read now counts on the next pass).
   void Pass();
   int GetPercent() const { return percent_; }
   int GetShownPage() const { return shownPage_; }

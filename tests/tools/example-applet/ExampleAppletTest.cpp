@@ -79,4 +79,15 @@ TEST_F(ExampleAppletTest, SoftButtonOneShowsTheOtherPage) {
   EXPECT_EQ(45, example.GetPercent());
 }
 
+// A page added after the two of Build joins the round: soft button 1 shows each page in turn and
+// page 0 after the last.
+TEST_F(ExampleAppletTest, SoftButtonOneShowsEveryPageInTurn) {
+  ASSERT_EQ(3, applet.AddPage());
+  for (const int expected : {1, 2, 0, 1}) {
+    Pass(kSoftButton1);
+    Pass();
+    EXPECT_EQ(expected, example.GetShownPage());
+  }
+}
+
 }  // namespace
