@@ -5,7 +5,7 @@
 Makes two network namespaces joined by a veth pair, with addresses of a range kept for
 documentation (198.51.100.0/24) that exist only inside them, so nothing leaves them: the "PC"
 (198.51.100.1) runs the emulator with --web-lan and the demo client; the "phone" (198.51.100.2,
-and 198.51.100.3 to 198.51.100.6 for strangers' requests) runs chromium-driver and headless
+198.51.100.3 to 198.51.100.6 for strangers' requests and 198.51.100.7 for a second phone) runs chromium-driver and headless
 Chromium at a phone's viewport. The checks run on the PC and drive the phone's browser over the
 veth pair. Needs root (for the namespaces); without it the test says so and is skipped (77).
 
@@ -34,6 +34,7 @@ from webdrive import Program, say, until, wait_for  # noqa: E402
 SKIPPED = 77
 PC, PHONE = '198.51.100.1', '198.51.100.2'
 STRANGERS = ['198.51.100.3', '198.51.100.4', '198.51.100.5', '198.51.100.6']
+NEW_PHONE = '198.51.100.7'
 DRIVER_PORT = 9515
 # The namespaces are the PC's and the phone's alone: the emulator's default ports are free there.
 SERVICE_PORT, CONTROL_PORT, WEB_PORT = 6061, 6062, 6063
@@ -53,7 +54,7 @@ def make_namespaces(pc, phone, tag):
     run('ip', 'link', 'set', f'flpc{tag}', 'netns', pc)
     run('ip', 'link', 'set', f'flph{tag}', 'netns', phone)
     run('ip', '-n', pc, 'addr', 'add', f'{PC}/24', 'dev', f'flpc{tag}')
-    for address in [PHONE, *STRANGERS]:
+    for address in [PHONE, *STRANGERS, NEW_PHONE]:
         run('ip', '-n', phone, 'addr', 'add', f'{address}/24', 'dev', f'flph{tag}')
     for namespace, device in ((pc, f'flpc{tag}'), (phone, f'flph{tag}')):
         run('ip', '-n', namespace, 'link', 'set', 'lo', 'up')
@@ -218,6 +219,28 @@ def foreign_page_guesses_leave_phone_served(c):
     phone_shows_picture(c)
 
 
+def during_attack(c, kind, arguments, probes, probe):
+    """webdrive's attack of that kind (--crowd, --siege) from the phone's namespace for 8 s, with
+    arguments and the Host header; probe called that many times, half a second apart, once it
+    has begun; the attack's counts."""
+    seconds = 8
+    attack = subprocess.Popen(
+        ['ip', 'netns', 'exec', c.phone_namespace, sys.executable, '-B',
+         os.path.join(os.path.dirname(os.path.abspath(__file__)), 'webdrive.py'), kind,
+         json.dumps([*arguments, seconds, {'Host': f'{PC}:{WEB_PORT}'}])],
+        stdout=subprocess.PIPE, text=True)
+    try:
+        time.sleep(2)
+        for _ in range(probes):
+            probe()
+            time.sleep(0.5)
+        return json.loads(attack.communicate(timeout=seconds + 30)[0])
+    finally:
+        if attack.poll() is None:
+            attack.kill()
+            attack.wait()
+
+
 def strangers_crowd_leaves_phone_and_loopback_served(c):
     """A stranger holds 100 kept-alive connections without the code, each asking again every
     second and opening again when closed: the phone and the machine's own page are answered
@@ -236,29 +259,16 @@ def strangers_crowd_leaves_phone_and_loopback_served(c):
         return times
     c.strangers(own * 2)
     usual_phone, usual_loopback = max(c.seconds), max(loopback_seconds())
-    seconds = 8
-    say(f'a stranger\'s 100 connections for {seconds} s')
-    crowd = subprocess.Popen(
-        ['ip', 'netns', 'exec', c.phone_namespace, sys.executable, '-B',
-         os.path.join(os.path.dirname(os.path.abspath(__file__)), 'webdrive.py'), '--crowd',
-         json.dumps([PC, WEB_PORT, STRANGERS[2], 100, 1.0, seconds,
-                     {'Host': f'{PC}:{WEB_PORT}'}])],
-        stdout=subprocess.PIPE, text=True)
-    try:
-        time.sleep(2)
-        phone, loopback = [], []
-        for _ in range(3):
-            statuses = [status for status, _ in c.strangers(own)]
-            if statuses != [200] * len(own):
-                raise AssertionError(f'with the crowd, the phone was answered {statuses}')
-            phone += c.seconds
-            loopback += loopback_seconds()
-            time.sleep(0.5)
-        counts = json.loads(crowd.communicate(timeout=seconds + 30)[0])
-    finally:
-        if crowd.poll() is None:
-            crowd.kill()
-            crowd.wait()
+    phone, loopback = [], []
+
+    def probe():
+        statuses = [status for status, _ in c.strangers(own)]
+        if statuses != [200] * len(own):
+            raise AssertionError(f'with the crowd, the phone was answered {statuses}')
+        phone.extend(c.seconds)
+        loopback.extend(loopback_seconds())
+    say('a stranger\'s 100 connections for 8 s')
+    counts = during_attack(c, '--crowd', [PC, WEB_PORT, STRANGERS[2], 100, 1.0], 3, probe)
     # Within the usual time: a few times it, or a quarter of a second on a busy machine.
     limit_phone = max(4 * usual_phone, 0.25)
     limit_loopback = max(4 * usual_loopback, 0.25)
@@ -268,6 +278,40 @@ def strangers_crowd_leaves_phone_and_loopback_served(c):
     if max(phone) > limit_phone or max(loopback) > limit_loopback:
         raise AssertionError(f'with the crowd the phone took up to {max(phone):.2f} s, loopback '
                              f'{max(loopback):.2f} s')
+
+
+def siege_leaves_phone_and_new_phone_served(c):
+    """A stranger with four addresses holds twelve connections at each, silent or sending its
+    request's head a byte a second, and opens each again the moment it is closed: the paired
+    phone's request with its cookie, and a new phone's right code, are answered in their usual
+    time."""
+    own = [('GET', '/lcd.png', {'Cookie': c.cookie}, PHONE),
+           ('GET', f'/?pair={c.code}', {}, NEW_PHONE)]
+    expected = [200, 303]
+
+    def timed():
+        statuses = [status for status, _ in c.strangers(own)]
+        return statuses, c.seconds
+    usual = [max(seconds) for seconds in zip(*(timed()[1] for _ in range(3)))]
+    per_address = 12
+    taken = []
+
+    def probe():
+        statuses, times = timed()
+        if statuses != expected:
+            raise AssertionError(f'with the siege, the phone and the new phone were answered '
+                                 f'{statuses}, not {expected}')
+        taken.append(times)
+    say(f'a stranger\'s {per_address} connections from each of {len(STRANGERS)} addresses for 8 s')
+    counts = during_attack(c, '--siege', [PC, WEB_PORT, STRANGERS, per_address], 5, probe)
+    phone, code = (max(times) for times in zip(*taken))
+    print(f'    usual: phone {usual[0] * 1000:.0f} ms, right code {usual[1] * 1000:.0f} ms; '
+          f'with the siege ({counts}): phone max {phone * 1000:.0f} ms, right code max '
+          f'{code * 1000:.0f} ms')
+    # Within the usual time: a few times it, or a quarter of a second on a busy machine.
+    if phone > max(4 * usual[0], 0.25) or code > max(4 * usual[1], 0.25):
+        raise AssertionError(f'with the siege the phone took up to {phone:.2f} s, the right code '
+                             f'{code:.2f} s')
 
 
 def pairing_redirect(c):
@@ -542,6 +586,8 @@ CHECKS = [
      foreign_page_guesses_leave_phone_served),
     ('a stranger\'s 100 kept-alive connections leave the phone and loopback answered in time',
      strangers_crowd_leaves_phone_and_loopback_served),
+    ('a stranger\'s silent and slow connections from 4 addresses leave the phone and a new phone '
+     'answered in time', siege_leaves_phone_and_new_phone_served),
     ('loopback is answered as without the network mode', loopback_unchanged),
     ('the machine\'s own page shows the printed address and its QR code', loopback_page_qr),
     ('view only: the phone shows the picture, its tap is refused; the code file keeps the code',

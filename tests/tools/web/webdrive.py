@@ -303,39 +303,28 @@ def timed_request(*request):
     return status, answer, time.monotonic() - start
 
 
-def crowd(host, port, source, sockets, interval, seconds, headers):
-    """A stranger's crowd: `sockets` connections from source, each sending a request (with
-    headers, without a code) every interval seconds and opening again an interval after the
-    server closed it, for `seconds`; how many requests went out and answers came back."""
+def _reconnecting(host, port, sources, per_source, seconds, talk, pause):
+    """per_source threads for each of sources, each connecting from it, calling talk(socket, i,
+    counts, lock) while connected, and connecting again pause seconds after the connection ended,
+    for `seconds`; the counts (connections, and what talk adds)."""
     import threading
-    counts = {'sent': 0, 'answered': 0, 'connections': 0}
+    counts = {'connections': 0}
     lock = threading.Lock()
     end = time.monotonic() + seconds
-    head = f'GET / HTTP/1.1\r\n' + ''.join(f'{k}: {v}\r\n' for k, v in headers.items()) + '\r\n'
 
-    def one():
+    def one(source, i):
         while time.monotonic() < end:
             try:
                 with socket.create_connection((host, port), timeout=1,
                                               source_address=(source, 0)) as s:
                     with lock:
                         counts['connections'] += 1
-                    while time.monotonic() < end:
-                        s.sendall(head.encode())
-                        with lock:
-                            counts['sent'] += 1
-                        try:
-                            if not s.recv(65536):
-                                break
-                            with lock:
-                                counts['answered'] += 1
-                        except socket.timeout:
-                            pass
-                        time.sleep(interval)
+                    talk(s, i, end, counts, lock)
             except OSError:
                 pass
-            time.sleep(interval)
-    threads = [threading.Thread(target=one) for _ in range(sockets)]
+            time.sleep(pause)
+    threads = [threading.Thread(target=one, args=(source, i))
+               for source in sources for i in range(per_source)]
     for thread in threads:
         thread.start()
     for thread in threads:
@@ -343,12 +332,59 @@ def crowd(host, port, source, sockets, interval, seconds, headers):
     return counts
 
 
+def _head(headers):
+    return ('GET / HTTP/1.1\r\n' + ''.join(f'{k}: {v}\r\n' for k, v in headers.items())).encode()
+
+
+def crowd(host, port, source, sockets, interval, seconds, headers):
+    """A stranger's crowd: `sockets` connections from source, each sending a request (with
+    headers, without a code) every interval seconds and opening again an interval after the
+    server closed it, for `seconds`; how many requests went out and answers came back."""
+    request = _head(headers) + b'\r\n'
+
+    def talk(s, i, end, counts, lock):
+        while time.monotonic() < end:
+            s.sendall(request)
+            with lock:
+                counts['sent'] = counts.get('sent', 0) + 1
+            try:
+                if not s.recv(65536):
+                    break
+                with lock:
+                    counts['answered'] = counts.get('answered', 0) + 1
+            except socket.timeout:
+                pass
+            time.sleep(interval)
+    return _reconnecting(host, port, [source], sockets, seconds, talk, interval)
+
+
+def siege(host, port, sources, per_source, seconds, headers):
+    """A stranger's siege: per_source connections from each of sources, half of them silent and
+    half sending their request's head a byte a second, each opened again the moment the server
+    closes it, for `seconds`; how many connections it opened."""
+    head = _head(headers)
+
+    def talk(s, i, end, counts, lock):
+        sent = 0
+        while time.monotonic() < end:
+            if i % 2 and sent < len(head):
+                s.sendall(head[sent:sent + 1])
+                sent += 1
+            try:
+                if not s.recv(65536):
+                    break
+            except socket.timeout:
+                pass
+    return _reconnecting(host, port, sources, per_source, seconds, talk, 0.001)
+
+
 if __name__ == '__main__':
     # Run from wherever this runs (another network namespace). Requests: a JSON list of
     # [host, port, method, path, headers, source] in, a JSON list of [status, answer, seconds]
-    # out. --crowd and a JSON list of crowd's arguments: its counts out.
+    # out. --crowd or --siege and a JSON list of its arguments: its counts out.
     import json
-    if sys.argv[1] == '--crowd':
-        print(json.dumps(crowd(*json.loads(sys.argv[2]))))
+    if sys.argv[1] in ('--crowd', '--siege'):
+        attack = crowd if sys.argv[1] == '--crowd' else siege
+        print(json.dumps(attack(*json.loads(sys.argv[2]))))
     else:
         print(json.dumps([timed_request(*request) for request in json.loads(sys.argv[1])]))

@@ -103,20 +103,27 @@ void AddHeaders(Message& message, const WebResponse& answer) {
 
 }  // namespace
 
-WebSession::WebSession(Socket socket, WebServerParts& parts, WebPlaces::Peer peer, bool placed)
+WebSession::WebSession(Socket socket, WebServerParts& parts, WebPlaces::Peer peer,
+                       WebPlaces::Ticket ticket)
     : socket_(std::move(socket)),
       parts_(parts),
       peer_(std::move(peer)),
-      placed_(placed),
+      ticket_(ticket),
       timer_(socket_.get_executor()) {}
 
 WebSession::~WebSession() {
-  if (placed_) parts_.places.FreeConnection(peer_);
+  if (ticket_) {
+    parts_.places.FreeConnection(ticket_);
+    parts_.placed.erase(ticket_);
+  }
   if (streaming_) parts_.places.FreeStream(peer_);
 }
 
 void WebSession::Start() {
-  if (placed_) return ReadRequest();
+  if (ticket_) {
+    parts_.placed[ticket_] = weak_from_this();
+    return ReadRequest();
+  }
   Answer(WebRoutes::Refusal(503, std::string("service unavailable: too many connections from ") +
                                      (peer_.loopback ? "this machine" : "this address") +
                                      "; close some pages and reload"),
@@ -149,6 +156,7 @@ void WebSession::OnRequest(const ErrorCode& error) {
     }
     return Answer(Unreadable(error), 11, false, true);
   }
+  parts_.places.Answered(ticket_);
   const auto& request = parser_->get();
   Answer(parts_.routes.Handle(Translate(request)), request.version(),
          request.method() == http::verb::head, !request.keep_alive());

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,8 @@ struct WebServerParts {
   std::chrono::steady_clock::duration requestTimeout;
   // The sessions that send live events, each offered every change of the feed.
   std::vector<std::weak_ptr<WebSession>>& streams;
+  // The sessions with a place, by their ticket, so that one can be told to give way.
+  std::map<WebPlaces::Ticket, std::weak_ptr<WebSession>>& placed;
   // Brings the feed up to date; the server leaves it behind while no stream reads it.
   std::function<void()> refreshFeed;
 };
@@ -44,9 +47,9 @@ class WebSession : public std::enable_shared_from_this<WebSession> {
   // An event stream with nothing to send sends a comment this often.
   static constexpr auto kKeepAlive = std::chrono::seconds(15);
 
-  // placed: whether the peer got one of its places (WebPlaces::TakeConnection), which the
-  // session gives back when it ends; a session without one only says so and closes.
-  WebSession(Socket socket, WebServerParts& parts, WebPlaces::Peer peer, bool placed);
+  // ticket: the peer's place (WebPlaces::TakeConnection), which the session gives back when it
+  // ends; a session without one (0) only says so and closes.
+  WebSession(Socket socket, WebServerParts& parts, WebPlaces::Peer peer, WebPlaces::Ticket ticket);
   ~WebSession();
   WebSession(const WebSession&) = delete;
   WebSession& operator=(const WebSession&) = delete;
@@ -55,6 +58,8 @@ class WebSession : public std::enable_shared_from_this<WebSession> {
   // Sends what the feed holds that this event stream has not sent yet; nothing for a session
   // that is no event stream, or while an earlier send is on its way (it offers again after).
   void Offer();
+  // Ends the connection, whose place a newcomer took.
+  void GiveWay() { Close(); }
 
  private:
   enum class Phase { kReading, kWriting, kIdleStream };
@@ -76,7 +81,7 @@ class WebSession : public std::enable_shared_from_this<WebSession> {
   Socket socket_;
   WebServerParts& parts_;
   const WebPlaces::Peer peer_;
-  const bool placed_;
+  const WebPlaces::Ticket ticket_;
   boost::asio::steady_timer timer_;
   Phase phase_ = Phase::kReading;
   uint64_t deadlines_ = 0;  // the timer's arming, so that an earlier one that fired late is ignored

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -33,9 +34,10 @@ constexpr auto kAcceptPause = std::chrono::milliseconds(100);
 struct WebView::Server {
   Server(EmulatorCore& core, uint16_t port, const std::optional<WebNetwork>& network,
          WebReels* reels, std::chrono::steady_clock::duration requestTimeout)
-      : core(core),
-        routes(core, port),
-        parts{routes, places, feed, port, requestTimeout, streams, [this] { Refresh(); }} {
+      : core(core), routes(core, port), parts{routes,         places,
+                                              feed,           port,
+                                              requestTimeout, streams,
+                                              placed,         [this] { Refresh(); }} {
     if (network) routes.ServeNetwork(*network);
     routes.ServeReels(reels);
   }
@@ -55,8 +57,15 @@ struct WebView::Server {
       socket.set_option(asio::ip::tcp::no_delay(true), ignored);
       const asio::ip::address address = from.address();
       WebPlaces::Peer peer{address.to_string(), address.is_loopback()};
-      const bool placed = places.TakeConnection(peer);
-      std::make_shared<WebSession>(std::move(socket), parts, std::move(peer), placed)->Start();
+      const WebPlaces::Admission admission = places.TakeConnection(peer);
+      if (admission.displaced) {
+        const auto giving = placed.find(admission.displaced);
+        if (giving != placed.end()) {
+          if (const auto session = giving->second.lock()) session->GiveWay();
+        }
+      }
+      std::make_shared<WebSession>(std::move(socket), parts, std::move(peer), admission.ticket)
+          ->Start();
       Accept();
     });
   }
@@ -88,6 +97,7 @@ struct WebView::Server {
   WebPlaces places{kLimits};
   WebFeed feed;
   std::vector<std::weak_ptr<WebSession>> streams;
+  std::map<WebPlaces::Ticket, std::weak_ptr<WebSession>> placed;
   WebServerParts parts;
   std::atomic<bool> changed{false};  // a Deliver is on its way
   bool stale = true;                 // the feed is older than the core's latest change
