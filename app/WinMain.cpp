@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "app/AppletConsole.h"
+#include "app/AppletOptions.h"
 #include "app/FlightPages.h"
 #include "facade/LcdApplet.h"
 #include "lcdsvc/DeviceBitmap.h"
@@ -19,6 +21,13 @@ constexpr int kStartFailedExitCode = 1;
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  const AppletOptions options = ParseAppletOptions(AppletConsole::Arguments());
+  if (!options.run) {
+    if (!options.output.empty()) AppletConsole::Say(options.output, false);
+    if (!options.errors.empty()) AppletConsole::Say(options.errors, true);
+    return options.exitCode;
+  }
+
   auto* applet = new LcdApplet;
   if (applet->Initialize(L"ZELQUA Mod by Tob_Wrenly", FALSE, FALSE, nullptr, kLcdWidth,
                          kLcdHeight) != S_OK) {

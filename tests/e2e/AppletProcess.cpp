@@ -36,25 +36,48 @@ std::vector<wchar_t> EnvironmentWith(const std::string& serviceAddress) {
 
 AppletProcess::~AppletProcess() { Terminate(); }
 
-bool AppletProcess::Start(const std::string& serviceAddress) {
+bool AppletProcess::Start(const std::string& serviceAddress, const std::string& arguments) {
   Terminate();
   const std::string path = FLIGHTLCD_APPLET_PATH;
   std::wstring command = L"\"" + std::wstring(path.begin(), path.end()) + L"\"";
+  if (!arguments.empty()) command += L" " + std::wstring(arguments.begin(), arguments.end());
   std::vector<wchar_t> environment = EnvironmentWith(serviceAddress);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
+  // The child's end of the pipe is inherited, and nothing else of this process (its sockets
+  // among them). Large enough for anything the applet says, so that it never waits for a reader.
+  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+  HANDLE childOutput = nullptr;
+  if (!CreatePipe(&output_, &childOutput, &inherited, 1 << 16)) {
+    startError_ = GetLastError();
+    return false;
+  }
+  SetHandleInformation(output_, HANDLE_FLAG_INHERIT, 0);
+  SIZE_T listSize = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &listSize);
+  std::vector<char> list(listSize);
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdOutput = startup.StartupInfo.hStdError = childOutput;
+  startup.lpAttributeList = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list.data());
+  InitializeProcThreadAttributeList(startup.lpAttributeList, 1, 0, &listSize);
+  UpdateProcThreadAttribute(startup.lpAttributeList, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
+                            &childOutput, sizeof childOutput, nullptr, nullptr);
   PROCESS_INFORMATION process{};
   // Under Wine on a busy machine a start now and then fails at once and works a moment later; a
   // test is about the applet, not about that.
   for (int attempt = 1;; ++attempt) {
-    if (CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
-                       environment.data(), nullptr, &startup, &process)) {
+    if (CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE,
+                       CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT,
+                       environment.data(), nullptr, &startup.StartupInfo, &process)) {
       break;
     }
     startError_ = GetLastError();
-    if (attempt == kStartAttempts) return false;
+    if (attempt == kStartAttempts) break;
     Sleep(200);
   }
+  DeleteProcThreadAttributeList(startup.lpAttributeList);
+  CloseHandle(childOutput);
+  if (!process.hProcess) return false;
   process_ = process.hProcess;
   mainThread_ = process.hThread;
   id_ = process.dwProcessId;
@@ -97,7 +120,21 @@ bool AppletProcess::HasVisibleWindow() const {
   return search.found;
 }
 
+std::string AppletProcess::Output(DWORD timeoutMs) {
+  std::string text;
+  if (!output_ || !process_ || WaitForSingleObject(process_, timeoutMs) != WAIT_OBJECT_0) {
+    return text;
+  }
+  // Every writer has gone with the process, so the reads end at the pipe's end.
+  char chunk[4096];
+  DWORD got = 0;
+  while (ReadFile(output_, chunk, sizeof chunk, &got, nullptr) && got > 0) text.append(chunk, got);
+  return text;
+}
+
 void AppletProcess::Terminate() {
+  if (output_) CloseHandle(output_);
+  output_ = nullptr;
   if (!process_) return;
   TerminateProcess(process_, 1);
   WaitForSingleObject(process_, 10000);

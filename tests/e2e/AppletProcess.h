@@ -15,7 +15,10 @@ class AppletProcess {
 
   // Starts it with LCDSVC_ADDRESS set to serviceAddress and the rest of this process's
   // environment; false when it could not be started, after a few tries.
-  bool Start(const std::string& serviceAddress);
+  bool Start(const std::string& serviceAddress) { return Start(serviceAddress, ""); }
+  // The same with these arguments after the program's name; its standard output and error go
+  // into one pipe, for Output.
+  bool Start(const std::string& serviceAddress, const std::string& arguments);
   // The system's error number of the last start that failed.
   DWORD StartError() const { return startError_; }
   bool IsRunning() const;
@@ -26,12 +29,15 @@ class AppletProcess {
   double MainThreadCpuSeconds() const;
   // A visible top-level window of the applet exists.
   bool HasVisibleWindow() const;
+  // What it wrote on standard output and error; reads until it has ended, at most timeoutMs.
+  std::string Output(DWORD timeoutMs);
   // TerminateProcess, then waits for the end.
   void Terminate();
 
  private:
   HANDLE process_ = nullptr;
   HANDLE mainThread_ = nullptr;
+  HANDLE output_ = nullptr;
   DWORD id_ = 0;
   DWORD startError_ = 0;
   static constexpr int kStartAttempts = 3;

@@ -257,6 +257,28 @@ TEST_F(FlightlcdProcessTest, EndsWithCodeOneAndNoWindowWhenTheLibraryCannotStart
   EXPECT_EQ("ok\n", Applets()) << "it never reached the service";
 }
 
+TEST_F(FlightlcdProcessTest, HelpVersionAndABadOptionOnlyPrintAndNeverReachTheService) {
+  const struct {
+    const char* arguments;
+    DWORD code;
+    std::string says;
+  } kCases[] = {
+      {"--help", 0, "usage: flightlcd [options]"},
+      {"--version", 0, std::string("flightlcd ") + FLIGHTLCD_VERSION + "\n"},
+      {"--no-such-option", 2,
+       "flightlcd: The following argument was not expected: --no-such-option\n"},
+  };
+  for (const auto& c : kCases) {
+    ASSERT_TRUE(applet.Start(ServiceAddress(), c.arguments)) << c.arguments;
+    const std::string output = applet.Output(kPatience.count() * 1000);
+    DWORD code = 99;
+    ASSERT_TRUE(applet.WaitForExit(0, code)) << c.arguments << ": it kept running";
+    EXPECT_EQ(c.code, code) << c.arguments;
+    EXPECT_NE(std::string::npos, output.find(c.says)) << c.arguments << " printed: " << output;
+  }
+  EXPECT_EQ("ok\n", Applets()) << "an applet reached the service";
+}
+
 TEST_F(FlightlcdProcessTest, HostileDatagramsChangeNothingAndTheNextGoodOneShows) {
   std::mt19937 random(6060);
   std::string garbage(700, '\0');

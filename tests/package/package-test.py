@@ -29,9 +29,9 @@ EXPECTED = {
 }
 # Windows' own, on every Windows since 7: the emulator's web view asks for its random source
 # (bcrypt), its access lists (advapi32), its network addresses (iphlpapi) and its sockets'
-# extensions (mswsock) there.
+# extensions (mswsock) there; the applet splits its command line with shell32.
 SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll", "ws2_32.dll", "user32.dll", "gdi32.dll",
-               "advapi32.dll", "bcrypt.dll", "iphlpapi.dll", "mswsock.dll"}
+               "advapi32.dll", "bcrypt.dll", "iphlpapi.dll", "mswsock.dll", "shell32.dll"}
 
 
 def check_contents(zip_path, folder):
@@ -63,12 +63,10 @@ def check_imports(root, objdumps):
 
 
 def check_readme_help(readme_path, usage):
-    """README.txt quotes each program's --help whole, under "PROGRAM --help:", indented by four
-    (the applet takes no options, and the README says so)."""
+    """README.txt quotes each program's --help whole, under "PROGRAM --help:", indented by four."""
     readme = [line.rstrip() for line in readme_path.read_text().splitlines()]
-    if "flightlcd.exe takes no options and reads no settings." not in readme:
-        raise Failure("README.txt does not say that flightlcd.exe takes no options")
-    for program in ("lcd-emulator.exe", "telemetry-sender.exe", "telemetry-print.exe"):
+    for program in ("flightlcd.exe", "lcd-emulator.exe", "telemetry-sender.exe",
+                    "telemetry-print.exe"):
         printed = [line.rstrip() for line in usage(program, "--help").splitlines()]
         if not any(line.strip().startswith("--") for line in printed):
             raise Failure(f"{program} --help printed no options: {printed}")

@@ -1,0 +1,21 @@
+// The applet's command line: what it asks for, read by one CLI11 parser.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct AppletOptions {
+  // Exit statuses, as the help text lists them.
+  static constexpr int kDone = 0;
+  static constexpr int kBadOption = 2;
+
+  // False when the program ends at once (help, version, a bad option) with exitCode, after
+  // printing output on standard output and errors on standard error.
+  bool run = true;
+  int exitCode = kDone;
+  std::string output;
+  std::string errors;
+};
+
+// Reads the arguments that follow the program's name.
+AppletOptions ParseAppletOptions(const std::vector<std::string>& arguments);
