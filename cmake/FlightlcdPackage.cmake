@@ -11,15 +11,21 @@ install(FILES ${PROJECT_SOURCE_DIR}/tools/telemetry-sender/sample-flight.txt DES
 # FlightGear's protocol file, for the README's FlightGear steps.
 install(FILES ${PROJECT_SOURCE_DIR}/tools/flightgear/flightlcd.xml DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/windows-readme.txt DESTINATION . RENAME README.txt)
-# The notices of the libraries linked in, as their licences ask: docs/windows-licenses.txt holds
-# those of the compiler's runtime (from Debian's copyright files of the MinGW-w64 packages), and
-# qrcodegen's comes from its header, as the sources it is built from have it.
+# flightlcd's licence and the notices of the libraries linked in, as their licences ask:
+# docs/windows-licenses.txt holds those of the compiler's runtime (from Debian's copyright files
+# of the MinGW-w64 packages), and qrcodegen's comes from its header, as the sources it is built
+# from have it.
 file(READ ${FLIGHTLCD_QRCODEGEN_HEADER} header)
 string(FIND "${header}" "*/" end)
 string(SUBSTRING "${header}" 0 ${end} QRCODEGEN_NOTICE)
 string(REGEX REPLACE "^/\\* *\n \\* ?" "" QRCODEGEN_NOTICE "${QRCODEGEN_NOTICE}")
 string(REGEX REPLACE "\n \\* ?" "\n" QRCODEGEN_NOTICE "${QRCODEGEN_NOTICE}")
 string(STRIP "${QRCODEGEN_NOTICE}" QRCODEGEN_NOTICE)
+# flightlcd's own licence opens it: LICENSE without its title.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
+string(REGEX REPLACE "^MIT License\n\n" "" FLIGHTLCD_LICENSE "${license}")
+string(STRIP "${FLIGHTLCD_LICENSE}" FLIGHTLCD_LICENSE)
 configure_file(${PROJECT_SOURCE_DIR}/docs/windows-licenses.txt ${CMAKE_BINARY_DIR}/LICENSES.txt
   @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/LICENSES.txt DESTINATION .)
