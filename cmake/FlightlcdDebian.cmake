@@ -13,6 +13,14 @@ if(FLIGHTLCD_SANITIZE OR FLIGHTLCD_FUZZ)
 endif()
 set(FLIGHTLCD_WINDOWS_TREE ${CMAKE_BINARY_DIR}/../windows CACHE PATH
   "The built windows tree whose flightlcd.exe and LcdSvc.dll the Debian package holds")
+# Whoever builds the package for a distribution puts their own name and address here; the
+# placeholder's address reaches nobody.
+set(FLIGHTLCD_DEBIAN_MAINTAINER "flightlcd developers <dev@flightlcd.example>" CACHE STRING
+  "The Debian package's maintainer, as NAME <ADDRESS>")
+if(NOT FLIGHTLCD_DEBIAN_MAINTAINER MATCHES "^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$")
+  message(FATAL_ERROR "FLIGHTLCD_DEBIAN_MAINTAINER is \"${FLIGHTLCD_DEBIAN_MAINTAINER}\": it must "
+    "be a name and an address, as NAME <ADDRESS>")
+endif()
 
 # Debian's build flags for everything this tree compiles, as a Debian package's build sets them.
 foreach(kind CFLAGS CXXFLAGS CPPFLAGS LDFLAGS)
@@ -21,11 +29,14 @@ foreach(kind CFLAGS CXXFLAGS CPPFLAGS LDFLAGS)
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     OUTPUT_VARIABLE debian_${kind} OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 endforeach()
-string(APPEND CMAKE_C_FLAGS " ${debian_CFLAGS} ${debian_CPPFLAGS}")
-string(APPEND CMAKE_CXX_FLAGS " ${debian_CXXFLAGS} ${debian_CPPFLAGS}")
+# Their prefix map takes the source folder out of the programs, this one the tree's, so that a
+# second tree beside this one makes the same programs.
+string(APPEND CMAKE_C_FLAGS " ${debian_CFLAGS} ${debian_CPPFLAGS} -ffile-prefix-map=${CMAKE_BINARY_DIR}=.")
+string(APPEND CMAKE_CXX_FLAGS " ${debian_CXXFLAGS} ${debian_CPPFLAGS} -ffile-prefix-map=${CMAKE_BINARY_DIR}=.")
 string(APPEND CMAKE_EXE_LINKER_FLAGS " ${debian_LDFLAGS}")
 
-# The changelog's date dates the manual pages too, so that the same sources make the same package.
+# The changelog's date is the package's date: its files' times and those of the manual pages, so
+# that the same sources make the same package, byte for byte.
 execute_process(
   COMMAND dpkg-parsechangelog -l ${PROJECT_SOURCE_DIR}/packaging/changelog -S Timestamp
   OUTPUT_VARIABLE FLIGHTLCD_RELEASE_TIME OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
@@ -43,7 +54,8 @@ function(flightlcd_debian_package)
   # Another system's programs under /usr/lib, without execute bits: Wine runs them as they are.
   find_program(FLIGHTLCD_MINGW_STRIP x86_64-w64-mingw32-strip REQUIRED)
   add_custom_command(OUTPUT ${made}/flightlcd.exe
-    COMMAND ${FLIGHTLCD_MINGW_STRIP} -o ${made}/flightlcd.exe ${FLIGHTLCD_WINDOWS_TREE}/app/flightlcd.exe
+    COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${FLIGHTLCD_RELEASE_TIME}
+      ${FLIGHTLCD_MINGW_STRIP} -o ${made}/flightlcd.exe ${FLIGHTLCD_WINDOWS_TREE}/app/flightlcd.exe
     DEPENDS ${FLIGHTLCD_WINDOWS_TREE}/app/flightlcd.exe
     COMMENT "Stripping the windows tree's flightlcd.exe for the package")
   install(FILES ${made}/flightlcd.exe ${FLIGHTLCD_WINDOWS_TREE}/lcdsvc/LcdSvc.dll
@@ -115,7 +127,7 @@ function(flightlcd_debian_package)
   set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "flightlcd developers <dev@flightlcd.example>")
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${FLIGHTLCD_DEBIAN_MAINTAINER})
   set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "flight simulator data on a keyboard's LCD, and an LCD emulator")
   # Lines of at most 79 characters: Debian's tools show the description on 80 columns.
   string(CONCAT CPACK_PACKAGE_DESCRIPTION
@@ -134,7 +146,8 @@ function(flightlcd_debian_package)
   # The libraries come from the binaries; Wine runs the applet.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "wine64 | wine")
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS flightgear)
+  # FlightGear is one simulator among others, and a download of about 1.8 GB.
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS flightgear)
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   set(CPACK_STRIP_FILES ON)
   set(CPACK_SET_DESTDIR OFF)
@@ -142,7 +155,8 @@ function(flightlcd_debian_package)
   include(CPack)
 
   add_custom_target(deb
-    COMMAND ${CMAKE_CPACK_COMMAND} --config ${CMAKE_BINARY_DIR}/CPackConfig.cmake
+    COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${FLIGHTLCD_RELEASE_TIME}
+      ${CMAKE_CPACK_COMMAND} --config ${CMAKE_BINARY_DIR}/CPackConfig.cmake
     DEPENDS ${made}/flightlcd.exe ${fonts} ${pages} ${made}/changelog.gz
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     COMMENT "Making the Debian package"
