@@ -1,9 +1,21 @@
 // The emulator's command line.
 #include "tools/lcd-emulator/core/EmulatorOptions.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace {
+
+using testing::HasSubstr;
+
+// True when the command line is one to run with; else `error` holds what the emulator prints.
+bool ParseEmulatorOptions(const std::vector<std::string>& args, EmulatorOptions& options,
+                          std::string& error) {
+  auto line = EmulatorCommandLine(options);
+  const bool run = line->Parse(args) == ProgramCommandLine::Result::kRun;
+  error = line->Text();
+  return run;
+}
 
 TEST(EmulatorOptions, Parses) {
   EmulatorOptions o;
@@ -98,14 +110,25 @@ TEST(EmulatorOptions, ParsesTheNetworkMode) {
   } refused[] = {
       {{"--web-lan-view-only"}, "--web-lan-view-only and --pairing-code-file need --web-lan"},
       {{"--pairing-code-file", "f"}, "--web-lan-view-only and --pairing-code-file need --web-lan"},
-      {{"--web-lan", "--pairing-code-file"}, "--pairing-code-file needs a file"},
+      {{"--web-lan", "--pairing-code-file", ""}, "--pairing-code-file: needs a file"},
       {{"--web-lan", "--no-web"}, "--web-lan needs the web view: leave out --no-web"},
   };
   for (const auto& c : refused) {
     EmulatorOptions p;
     EXPECT_FALSE(ParseEmulatorOptions(c.args, p, error)) << c.args[0];
-    EXPECT_EQ(c.error, error);
+    EXPECT_THAT(error, HasSubstr(c.error));
   }
+}
+
+// Leading zeros are decimal, not octal.
+TEST(EmulatorOptions, NumbersAreDecimal) {
+  EmulatorOptions o;
+  std::string error;
+  ASSERT_TRUE(ParseEmulatorOptions({"--port", "010", "--lifetime", "0009"}, o, error)) << error;
+  EXPECT_EQ(10, o.port);
+  EXPECT_EQ(9, o.lifetimeSeconds);
+  EXPECT_FALSE(ParseEmulatorOptions({"--port", "0x10"}, o, error));
+  EXPECT_THAT(error, HasSubstr("--port: '0x10' is not a number from 0 to 65535"));
 }
 
 TEST(EmulatorOptions, RefusesWhatItDoesNotKnow) {
@@ -123,6 +146,9 @@ TEST(EmulatorOptions, RefusesWhatItDoesNotKnow) {
       {"--record-limit"},
       {"--record-limit", "0"},
       {"--record-limit", "1048577"},
+      {"--no-web=false"},
+      {"--web-lan=1"},
+      {"extra"},
   };
   for (const auto& args : cases) {
     EmulatorOptions o;

@@ -41,13 +41,19 @@ CommandRun RunCommand(const std::string& command) {
 
 std::string Emulator() { return EmulatorProcess::ProgramPath(); }
 
-TEST(EmulatorProgram, HelpAndBadOptions) {
+TEST(EmulatorProgram, HelpVersionAndBadOptions) {
   CommandRun help = RunCommand(Emulator() + " --help");
   EXPECT_EQ(0, help.exitCode);
   EXPECT_NE(std::string::npos, help.output.find("--snapshot-dir DIR"));
+  CommandRun version = RunCommand(Emulator() + " --version");
+  EXPECT_EQ(0, version.exitCode);
+  EXPECT_EQ("lcd-emulator " FLIGHTLCD_VERSION "\n", version.output);
   CommandRun bad = RunCommand(Emulator() + " --frobnicate");
   EXPECT_EQ(2, bad.exitCode);
-  EXPECT_NE(std::string::npos, bad.output.find("lcd-emulator: unknown option --frobnicate"));
+  EXPECT_NE(std::string::npos,
+            bad.output.find("lcd-emulator: The following argument was not expected: --frobnicate\n"
+                            "Try 'lcd-emulator --help'."))
+      << bad.output;
 }
 
 TEST(EmulatorProgram, ATakenPortIsAClearError) {

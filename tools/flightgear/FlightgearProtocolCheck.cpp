@@ -2,31 +2,25 @@
 #include "tools/flightgear/ProtocolCheck.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
-namespace {
-
-constexpr char kUsage[] =
-    "usage: flightgear-protocol-check FILE\n"
-    "Reads FILE as a FlightGear generic protocol file and writes the line FlightGear would send\n"
-    "from it with every property at 0. Exits 0 when that line decodes as a whole telemetry\n"
-    "datagram; otherwise names the file and line of the first fault and exits 1.\n";
-
-}  // namespace
+#include "tools/cli/ProgramCommandLine.h"
 
 int main(int argc, char** argv) {
-  const bool help =
-      argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
-  if (argc != 2 || help) {
-    std::fputs(kUsage, help ? stdout : stderr);
-    return help ? 0 : 2;
-  }
-  std::string line, error;
-  if (!CheckProtocolFile(argv[1], line, error)) {
+  std::string file;
+  ProgramCommandLine line(
+      "flightgear-protocol-check",
+      "Reads FILE as a FlightGear generic protocol file and writes the line FlightGear would\n"
+      "send from it with every property at 0.",
+      "Exit status: 0 when that line decodes as a whole telemetry datagram; 1 otherwise,\n"
+      "naming the file and line of the first fault; 2 for a bad option.");
+  line.App().add_option("FILE", file, "the protocol file")->type_name("")->required();
+  if (const int status = line.ParseOrExit(argc, argv); status >= 0) return status;
+  std::string protocolLine, error;
+  if (!CheckProtocolFile(file, protocolLine, error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
-  std::fputs(line.c_str(), stdout);
+  std::fputs(protocolLine.c_str(), stdout);
   return 0;
 }

@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "lcdsvc/LcdSvc.h"
+#include "tools/cli/ProgramCommandLine.h"
 
 namespace {
 
@@ -16,27 +18,12 @@ volatile std::sig_atomic_t stopRequested = 0;
 
 void RequestStop(int) { stopRequested = 1; }
 
-const char* const kUsage =
-    "Usage: lcd-demo-client [options]\n"
-    "Sends a changing picture to the LCD service (LCDSVC_ADDRESS, default 127.0.0.1:6061) and\n"
-    "prints the soft buttons it reads.\n"
-    "\n"
-    "  --name TEXT     the name it connects under (default \"LCD demo client\")\n"
-    "  --priority N    the pictures' priority (default 128)\n"
-    "  --foreground    ask to be shown in front of applets of the same priority\n"
-    "  --frames N      pictures to send; 0 sends until Ctrl-C (default 0)\n"
-    "  --interval MS   milliseconds between two pictures (default 50)\n"
-    "  --help          show this text\n"
-    "\n"
-    "Exit status: 1 when the client library cannot start, 2 for a bad option.\n";
-
 struct Options {
   std::wstring name = L"LCD demo client";
   uint32_t priority = 128;
   bool foreground = false;
   long frames = 0;
   int intervalMs = 50;
-  bool help = false;
 };
 
 // Digits 0-9 in a 3 x 5 font, one row of three bits per entry, top row first.
@@ -89,32 +76,45 @@ void DrawFrame(DeviceBitmap& image, unsigned long frame, uint32_t buttons) {
   }
 }
 
-bool ParseOptions(int argc, char** argv, Options& options) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    const bool hasValue = i + 1 < argc;
-    if (a == "--help") {
-      options.help = true;
-    } else if (a == "--foreground") {
-      options.foreground = true;
-    } else if (a == "--name" && hasValue) {
-      std::wstring name(std::strlen(argv[++i]) + 1, L'\0');
-      const size_t n = std::mbstowcs(&name[0], argv[i], name.size());
-      if (n == static_cast<size_t>(-1)) return false;
-      name.resize(n);
-      options.name = name;
-    } else if ((a == "--priority" || a == "--frames" || a == "--interval") && hasValue) {
-      char* end = nullptr;
-      const long value = std::strtol(argv[++i], &end, 10);
-      if (*end != '\0' || value < 0 || value > 0x7FFFFFFF) return false;
-      if (a == "--priority") options.priority = static_cast<uint32_t>(value);
-      if (a == "--frames") options.frames = value;
-      if (a == "--interval") options.intervalMs = static_cast<int>(value);
-    } else {
-      return false;
-    }
-  }
+// The name as the wide text the library takes, in the locale's character set.
+bool WideName(const std::string& text, std::wstring& name) {
+  name.assign(text.size() + 1, L'\0');
+  const size_t n = std::mbstowcs(&name[0], text.c_str(), name.size());
+  if (n == static_cast<size_t>(-1)) return false;
+  name.resize(n);
   return true;
+}
+
+std::unique_ptr<ProgramCommandLine> DemoCommandLine(Options& options, std::string& name) {
+  auto line = std::make_unique<ProgramCommandLine>(
+      "lcd-demo-client",
+      "Sends a changing picture to the LCD service (LCDSVC_ADDRESS, default 127.0.0.1:6061)\n"
+      "and prints the soft buttons it reads.",
+      "Exit status: 1 when the client library cannot start, 2 for a bad option.");
+  CLI::App& app = line->App();
+  const CLI::Validator number = ProgramCommandLine::WholeNumber(0, 0x7FFFFFFF);
+  app.add_option("--name", name,
+                 "the name it connects under (default \"LCD demo\n"
+                 "client\")")
+      ->type_name("TEXT");
+  app.add_option("--priority", options.priority, "the pictures' priority (default 128)")
+      ->type_name("N")
+      ->transform(number);
+  app.add_flag("--foreground", options.foreground,
+               "ask to be shown in front of applets of the same\n"
+               "priority");
+  app.add_option("--frames", options.frames, "pictures to send; 0 sends until Ctrl-C (default 0)")
+      ->type_name("N")
+      ->transform(number);
+  app.add_option("--interval", options.intervalMs, "milliseconds between two pictures (default 50)")
+      ->type_name("MS")
+      ->transform(number);
+  app.callback([&options, &name] {
+    if (!name.empty() && !WideName(name, options.name)) {
+      throw CLI::ValidationError("--name: not text in this system's character set");
+    }
+  });
+  return line;
 }
 
 // Prints a status only when it differs from the last one printed, so that waiting for the
@@ -132,13 +132,9 @@ void Report(const char* what, uint32_t status) {
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   Options options;
-  if (!ParseOptions(argc, argv, options)) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
-  if (options.help) {
-    std::fputs(kUsage, stdout);
-    return 0;
+  std::string name;
+  if (const int status = DemoCommandLine(options, name)->ParseOrExit(argc, argv); status >= 0) {
+    return status;
   }
   if (uint32_t status = LcdSvcInit()) {
     std::fprintf(stderr, "lcd-demo-client: LcdSvcInit failed with %u\n", status);

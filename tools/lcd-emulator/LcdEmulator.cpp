@@ -110,14 +110,8 @@ std::unique_ptr<TerminalView> OpenTerminal(EmulatorCore& core, EventLoop& loop,
 
 int main(int argc, char** argv) {
   EmulatorOptions options;
-  std::string error;
-  if (!ParseEmulatorOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
-    std::fprintf(stderr, "lcd-emulator: %s\n%s", error.c_str(), kEmulatorUsage);
-    return 2;
-  }
-  if (options.help) {
-    std::fputs(kEmulatorUsage, stdout);
-    return 0;
+  if (const int status = EmulatorCommandLine(options)->ParseOrExit(argc, argv); status >= 0) {
+    return status;
   }
   if (!options.snapshotDir.empty() && !UseSnapshotDirectory(options.snapshotDir)) return 1;
   if (int code = StartSockets()) {
@@ -146,6 +140,7 @@ int main(int argc, char** argv) {
       loop,
       [&commands](std::function<void()>) { return std::make_unique<ControlSession>(commands); },
       kControlLimits);
+  std::string error;
   if (!service.Listen(options.port, error)) {
     std::fprintf(stderr, "lcd-emulator: service: %s\n", error.c_str());
     return 1;

@@ -2,6 +2,7 @@
 // the datagrams to a file that the telemetry sender replays.
 #include "app/DecodeDatagram.h"
 #include "app/TelemetryReceiver.h"
+#include "tools/cli/ProgramCommandLine.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,18 +18,6 @@
 #include <string>
 
 namespace {
-
-constexpr char kUsage[] =
-    "usage: telemetry-print [--record FILE]\n"
-    "Receives the telemetry datagrams on UDP port 6060 as the applet does and prints the whole\n"
-    "record after each one. Stop it with Ctrl-C.\n"
-    "\n"
-    "  --record FILE  also append each datagram to FILE, one a line, for\n"
-    "                 telemetry-sender --file FILE to replay\n"
-    "  --help         show this text\n"
-    "\n"
-    "Exit status: 1 when the port cannot be received on or FILE cannot be written, 2 for a bad\n"
-    "option.\n";
 
 // The recording, opened to append to: a regular file, made when missing. A symbolic link is not
 // followed and a FIFO or device is not waited on: both are refused, so that what is written goes
@@ -85,20 +74,21 @@ void PrintRecord(const TelemetryRecord& record) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* recording = nullptr;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (std::strcmp(argv[i], "--record") == 0 && i + 1 < argc) {
-      recording = argv[++i];
-      continue;
-    }
-    std::fprintf(stderr, "telemetry-print: unknown option or missing value: %s\n%s", argv[i],
-                 kUsage);
-    return 2;
-  }
+  std::string path;
+  ProgramCommandLine line(
+      "telemetry-print",
+      "Receives the telemetry datagrams on UDP port 6060 as the applet does and prints the\n"
+      "whole record after each one. Stop it with Ctrl-C.",
+      "Exit status: 1 when the port cannot be received on or FILE cannot be written, 2 for a\n"
+      "bad option.");
+  line.App()
+      .add_option("--record", path,
+                  "also append each datagram to FILE, one a line,\n"
+                  "for telemetry-sender --file FILE to replay")
+      ->type_name("FILE")
+      ->check(ProgramCommandLine::NotEmpty("a file"));
+  if (const int status = line.ParseOrExit(argc, argv); status >= 0) return status;
+  const char* recording = path.empty() ? nullptr : path.c_str();
   std::string why;
   std::FILE* record = recording ? OpenRecording(recording, why) : nullptr;
   if (recording && record == nullptr) {

@@ -119,17 +119,10 @@ int Send(const SenderOptions& options, RecordedFlight& recorded) {
 
 int SenderMain(int argc, const char* const* argv) {
   SenderOptions options;
-  std::string error;
-  switch (ParseSenderOptions(argc, argv, options, error)) {
-    case ParseResult::kHelp:
-      std::fputs(kSenderUsage, stdout);
-      return 0;
-    case ParseResult::kError:
-      std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", kName, error.c_str(), kName);
-      return 2;
-    case ParseResult::kRun:
-      break;
+  if (const int status = SenderCommandLine(options)->ParseOrExit(argc, argv); status >= 0) {
+    return status;
   }
+  std::string error;
   RecordedFlight recorded;
   if (!options.file.empty() && !recorded.Load(options.file, error)) {
     std::fprintf(stderr, "%s: %s\n", kName, error.c_str());

@@ -1,7 +1,10 @@
 // The telemetry sender's command line: where to send, how fast, how many, and from what.
 #pragma once
 
+#include <memory>
 #include <string>
+
+#include "tools/cli/ProgramCommandLine.h"
 
 struct SenderOptions {
   std::string address = "127.0.0.1";
@@ -12,10 +15,6 @@ struct SenderOptions {
   bool print = false;            // write the datagrams to standard output instead of sending them
 };
 
-enum class ParseResult { kRun, kHelp, kError };
-
-// Reads the arguments after the program name into `options`; on kError `error` says why.
-ParseResult ParseSenderOptions(int argc, const char* const* argv, SenderOptions& options,
-                               std::string& error);
-
-extern const char kSenderUsage[];
+// The sender's command line, each option bound to its field of `options`, which must outlive it.
+// Every value is checked in full, so that a typing error is not sent on.
+std::unique_ptr<ProgramCommandLine> SenderCommandLine(SenderOptions& options);

@@ -172,7 +172,7 @@ TEST(Sender, HelpPrintsUsageAndSucceeds) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(RunSender({"--help"}), 0);
   std::string usage = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(usage.rfind("Usage: telemetry-sender [options]\n", 0), 0u);
+  EXPECT_NE(usage.find("\nUsage: telemetry-sender [OPTIONS]\n"), std::string::npos) << usage;
   for (const char* option : {"--address", "--port", "--rate", "--count", "--file", "--print"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
@@ -193,8 +193,10 @@ TEST(Sender, FaultsEndWithCodeTwoAndAMessage) {
     std::string message;
   };
   const Case cases[] = {
-      {{"--bogus"}, "telemetry-sender: unknown option '--bogus'\nTry 'telemetry-sender --help'.\n"},
-      {{"--rate", "0"}, "telemetry-sender: bad value '0' for --rate"},
+      {{"--bogus"},
+       "telemetry-sender: The following argument was not expected: --bogus\n"
+       "Try 'telemetry-sender --help'.\n"},
+      {{"--rate", "0"}, "telemetry-sender: --rate: '0' is not a rate"},
       {{"--file", missing.c_str()}, "telemetry-sender: cannot open '" + missing + "'"},
       {{"--file", empty.c_str()}, "telemetry-sender: '" + empty + "' holds no datagram lines\n"},
       {{"--file", tooLong.c_str()},

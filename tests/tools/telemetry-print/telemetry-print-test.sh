@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # telemetry-print as a user runs it: its usage, a bad option, and a recording that the sender
-# replays as it was sent. Arguments: the printer and the sender programs.
+# replays as it was sent. Arguments: the printer and the sender programs, the package's version.
 set -euo pipefail
-print=$1 sender=$2
+print=$1 sender=$2 version=$3
 work=$(mktemp -d)
 print_pid=
 finish() {
@@ -13,11 +13,12 @@ trap finish EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 "$print" --help >"$work/help" || fail "--help exits $?"
-head -n 1 "$work/help" | grep -qx 'usage: telemetry-print \[--record FILE\]' || fail "--help: $(head -n 1 "$work/help")"
+grep -qx 'Usage: telemetry-print \[OPTIONS\]' "$work/help" || fail "--help: $(cat "$work/help")"
+[ "$("$print" --version)" = "telemetry-print $version" ] || fail "--version: $("$print" --version)"
 status=0
 "$print" --record 2>"$work/error" || status=$?
 [ $status -eq 2 ] || fail "--record without a file exits $status"
-grep -q 'missing value: --record' "$work/error" || fail "$(cat "$work/error")"
+grep -q '^telemetry-print: --record: 1 required FILE missing$' "$work/error" || fail "$(cat "$work/error")"
 status=0
 "$print" --record /nonexistent/flight.txt 2>"$work/error" || status=$?
 [ $status -eq 1 ] && grep -q 'cannot write /nonexistent/flight.txt' "$work/error" ||

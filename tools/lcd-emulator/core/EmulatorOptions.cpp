@@ -1,119 +1,94 @@
 // Reading the emulator's command line.
 #include "tools/lcd-emulator/core/EmulatorOptions.h"
 
-const char* const kEmulatorUsage =
-    "usage: lcd-emulator [options]\n"
-    "  --port N           service port (default 6061; 0 picks a free one)\n"
-    "  --control-port N   control port (default: the service port + 1; 0 picks a free one)\n"
-    "  --no-view          no terminal view or window, no keys (native: also when stdin or stdout\n"
-    "                     is no terminal)\n"
-    "  --web-port N       web view port (default 6063; 0 picks a free one)\n"
-    "  --no-web           no web view\n"
-    "  --web-lan          also serve the web view on this machine's network addresses, to\n"
-    "                     devices that present the pairing code printed at start\n"
-    "  --web-lan-view-only  with --web-lan: the network sees the LCD but cannot press or unplug\n"
-    "  --pairing-code-file FILE  with --web-lan: keep the code in FILE (made, owner-only,\n"
-    "                     when missing) instead of a new one at every start\n"
-    "  --snapshot-dir DIR where PNG snapshots go (key s, control command snapshot)\n"
-    "  --every-frame      also write every new picture the LCD shows (needs --snapshot-dir)\n"
-    "  --record FILE      record what the LCD shows, from start to exit, as an animated PNG (a\n"
-    "                     new file: never over an existing one)\n"
-    "  --record-limit KIB a reel file stops, kept and valid, at this size (default 65536 KiB)\n"
-    "  --lifetime S       exit after S seconds (a safety net for scripts and tests)\n"
-    "  --help             this text\n";
-
 namespace {
 
 // 1 GiB: the reel file's offsets stay within what every build's file calls take.
 constexpr int kMaxRecordLimitKib = 1 << 20;
+constexpr int kMaxLifetimeSeconds = 86400 * 365;
 
-bool ParseInt(const std::string& text, int low, int high, int& value) {
-  if (text.empty() || text.size() > 9) return false;
-  value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + (c - '0');
+void CheckTogether(const EmulatorOptions& options) {
+  if ((options.webLanViewOnly || !options.pairingCodeFile.empty()) && !options.webLan) {
+    throw CLI::ValidationError("--web-lan-view-only and --pairing-code-file need --web-lan");
   }
-  return value >= low && value <= high;
+  if (options.webLan && !options.web) {
+    throw CLI::ValidationError("--web-lan needs the web view: leave out --no-web");
+  }
+  if (options.everyFrame && options.snapshotDir.empty()) {
+    throw CLI::ValidationError("--every-frame needs --snapshot-dir");
+  }
+  if (options.controlPort < 0 && options.port == 65535) {
+    throw CLI::ValidationError("--port 65535 leaves no port above it: give --control-port");
+  }
 }
 
 }  // namespace
 
-bool ParseEmulatorOptions(const std::vector<std::string>& args, EmulatorOptions& options,
-                          std::string& error) {
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    const bool hasValue = i + 1 < args.size();
-    int number = 0;
-    if (a == "--no-view") {
-      options.view = false;
-    } else if (a == "--no-web") {
-      options.web = false;
-    } else if (a == "--web-lan") {
-      options.webLan = true;
-    } else if (a == "--web-lan-view-only") {
-      options.webLanViewOnly = true;
-    } else if (a == "--pairing-code-file") {
-      if (!hasValue || args[i + 1].empty()) {
-        error = "--pairing-code-file needs a file";
-        return false;
-      }
-      options.pairingCodeFile = args[++i];
-    } else if (a == "--every-frame") {
-      options.everyFrame = true;
-    } else if (a == "--help") {
-      options.help = true;
-    } else if (a == "--record") {
-      if (!hasValue || args[i + 1].empty()) {
-        error = "--record needs a file";
-        return false;
-      }
-      options.recordFile = args[++i];
-    } else if (a == "--record-limit") {
-      if (!hasValue || !ParseInt(args[++i], 1, kMaxRecordLimitKib, number)) {
-        error =
-            "--record-limit needs a size in KiB from 1 to " + std::to_string(kMaxRecordLimitKib);
-        return false;
-      }
-      options.recordLimitKib = number;
-    } else if (a == "--port" || a == "--control-port" || a == "--web-port" || a == "--lifetime") {
-      const int high = a == "--lifetime" ? 86400 * 365 : 65535;
-      if (!hasValue || !ParseInt(args[++i], 0, high, number)) {
-        error = a + " needs a number from 0 to " + std::to_string(high);
-        return false;
-      }
-      if (a == "--port") options.port = static_cast<uint16_t>(number);
-      if (a == "--control-port") options.controlPort = number;
-      if (a == "--web-port") options.webPort = number;
-      if (a == "--lifetime") options.lifetimeSeconds = number;
-    } else if (a == "--snapshot-dir") {
-      if (!hasValue || args[i + 1].empty()) {
-        error = "--snapshot-dir needs a directory";
-        return false;
-      }
-      options.snapshotDir = args[++i];
-    } else {
-      error = "unknown option " + a;
-      return false;
-    }
-  }
-  if ((options.webLanViewOnly || !options.pairingCodeFile.empty()) && !options.webLan) {
-    error = "--web-lan-view-only and --pairing-code-file need --web-lan";
-    return false;
-  }
-  if (options.webLan && !options.web) {
-    error = "--web-lan needs the web view: leave out --no-web";
-    return false;
-  }
-  if (options.everyFrame && options.snapshotDir.empty()) {
-    error = "--every-frame needs --snapshot-dir";
-    return false;
-  }
-  if (options.controlPort < 0 && options.port == 65535) {
-    error = "--port 65535 leaves no port above it: give --control-port";
-    return false;
-  }
-  return true;
+std::unique_ptr<ProgramCommandLine> EmulatorCommandLine(EmulatorOptions& options) {
+  auto line = std::make_unique<ProgramCommandLine>(
+      "lcd-emulator",
+      "An LCD service with one 160 x 43 LCD and four soft buttons, shown in a terminal view\n"
+      "or window and as a web page, driven by scripts through its control interface.",
+      "Exit status: 0 when told to stop, 1 when a port or file cannot be used, 2 for a\n"
+      "bad option.");
+  CLI::App& app = line->App();
+  const CLI::Validator port = ProgramCommandLine::WholeNumber(0, 65535);
+  app.add_option("--port", options.port, "service port (default 6061; 0 picks a free one)")
+      ->type_name("N")
+      ->transform(port);
+  app.add_option("--control-port", options.controlPort,
+                 "control port (default: the service port + 1; 0\n"
+                 "picks a free one)")
+      ->type_name("N")
+      ->transform(port);
+  app.add_flag_callback(
+      "--no-view", [&options] { options.view = false; },
+      "no terminal view or window, no keys (native: also\n"
+      "when stdin or stdout is no terminal)");
+  app.add_option("--web-port", options.webPort, "web view port (default 6063; 0 picks a free one)")
+      ->type_name("N")
+      ->transform(port);
+  app.add_flag_callback(
+      "--no-web", [&options] { options.web = false; }, "no web view");
+  app.add_flag("--web-lan", options.webLan,
+               "also serve the web view on this machine's network\n"
+               "addresses, to devices that present the pairing\n"
+               "code printed at start");
+  app.add_flag("--web-lan-view-only", options.webLanViewOnly,
+               "with --web-lan: the network sees the LCD but\n"
+               "cannot press or unplug");
+  app.add_option("--pairing-code-file", options.pairingCodeFile,
+                 "with --web-lan: keep the code in FILE (made,\n"
+                 "owner-only, when missing) instead of a new one at\n"
+                 "every start")
+      ->type_name("FILE")
+      ->check(ProgramCommandLine::NotEmpty("a file"));
+  app.add_option("--snapshot-dir", options.snapshotDir,
+                 "where PNG snapshots go (key s, control command\n"
+                 "snapshot)")
+      ->type_name("DIR")
+      ->check(ProgramCommandLine::NotEmpty("a directory"));
+  app.add_flag("--every-frame", options.everyFrame,
+               "also write every new picture the LCD shows (needs\n"
+               "--snapshot-dir)");
+  app.add_option("--record", options.recordFile,
+                 "record what the LCD shows, from start to exit, as\n"
+                 "an animated PNG (a new file: never over an\n"
+                 "existing one)")
+      ->type_name("FILE")
+      ->check(ProgramCommandLine::NotEmpty("a file"));
+  app.add_option("--record-limit", options.recordLimitKib,
+                 "a reel file stops, kept and valid, at this size\n"
+                 "(default 65536 KiB)")
+      ->type_name("KIB")
+      ->transform(ProgramCommandLine::WholeNumber(1, kMaxRecordLimitKib));
+  app.add_option("--lifetime", options.lifetimeSeconds,
+                 "exit after S seconds (a safety net for scripts and\n"
+                 "tests)")
+      ->type_name("S")
+      ->transform(ProgramCommandLine::WholeNumber(0, kMaxLifetimeSeconds));
+  app.callback([&options] { CheckTogether(options); });
+  return line;
 }
 
 uint16_t ControlPortOf(const EmulatorOptions& options) {

@@ -2,10 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "lcdsvc/LcdSvc.h"
+#include "tools/cli/ProgramCommandLine.h"
 
 struct EmulatorOptions {
   uint16_t port = kLcdDefaultPort;
@@ -21,15 +22,12 @@ struct EmulatorOptions {
   std::string recordFile;   // a reel recorded from start to exit
   int recordLimitKib = 0;   // 0: the recorder's default bound of each reel file
   int lifetimeSeconds = 0;  // 0: until told to stop
-  bool help = false;
 };
 
 constexpr uint16_t kDefaultWebPort = 6063;
 
-extern const char* const kEmulatorUsage;
-
-// False with a message for a malformed command line.
-bool ParseEmulatorOptions(const std::vector<std::string>& args, EmulatorOptions& options,
-                          std::string& error);
+// The emulator's command line, each option bound to its field of `options`, which must outlive
+// it. Options that need one another are checked once all are read.
+std::unique_ptr<ProgramCommandLine> EmulatorCommandLine(EmulatorOptions& options);
 // The control port to listen on, from the options.
 uint16_t ControlPortOf(const EmulatorOptions& options);
