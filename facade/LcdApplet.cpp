@@ -86,7 +86,8 @@ int LcdApplet::RemovePage(int index) {
   --pageCount_;
   currentPage_ = pageCount_ == 0 ? nullptr : pages_.front();
   // The output lets go of the page before it is destroyed; a page removed while shown gives
-  // way to the new current page, or to the blank image when none is left.
+  // way to the new current page, or to the blank image when none is left. A button held stays
+  // held until the next Update, as the same press on the page shown by then.
   output_.RemoveScreen(page, currentPage_);
   delete page;
   return pageCount_;
@@ -198,6 +199,11 @@ void LcdApplet::Update() {
   for (int i = 0; i < kButtonCount; ++i) previousButtons_[i] = buttons_[i];
   output_.Update(LcdGetTickCount());
   output_.Draw();
+  // A button held while its page was removed, and ended by this Draw with no page shown, is
+  // released to no page: what the output holds now is what is held.
+  const DWORD held = output_.GetSoftButtonState();
+  for (int i = 0; i < kButtonCount; ++i)
+    if (!(held & (1u << i))) buttons_[i] = FALSE;
 }
 
 void LcdApplet::SetButton(DWORD mask, BOOL down) {

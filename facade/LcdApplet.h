@@ -44,7 +44,9 @@ class LcdApplet final {
   int AddPages(int count);
   // Destroys the page and its controls; page 0 becomes the selected page. When it was shown,
   // the new page 0 is shown in its place from the next Update, with no blank image between;
-  // with no page left, held buttons are released and the blank image goes out.
+  // with no page left the blank image goes out. A button held stays the same press on the page
+  // shown by the next Update (a rebuild of every page does not trigger it again); with none
+  // shown then, that Update reports it released.
   int RemovePage(int index);
   int GetPageCount() const;
   // The page the Add and Set calls below work on; it does not change what the LCD shows.

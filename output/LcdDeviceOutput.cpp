@@ -21,6 +21,7 @@ LcdDeviceOutput::LcdDeviceOutput()
       locked_(FALSE),
       previousButtons_(0),
       foreground_(0),
+      buttonScreen_(nullptr),
       connectContext_{},
       usesHeld_(0),
       initializingCanvas_(FALSE) {}
@@ -60,9 +61,6 @@ void LcdDeviceOutput::Shutdown() {
 void LcdDeviceOutput::Update(DWORD tick) {
   if (activeScreen_) activeScreen_->Update(tick);
   if (activeScreen_ && activeScreen_->HasExpired()) {
-    // With no screen to follow, the buttons are read no more: the expiring screen hears the
-    // release while it is still the one shown.
-    if (!FirstLiveScreen()) ReleaseHeldButtons();
     activeScreen_ = nullptr;
     OnActiveScreenExpired(activeScreen_);
     if (LcdScreen* next = FirstLiveScreen()) SetActiveScreen(next);
@@ -104,6 +102,7 @@ void LcdDeviceOutput::PollSoftButtons() {
   if (state == previousButtons_) return;
   for (DWORD mask : kSoftButtonMasks) DispatchSoftButton(state, mask);
   previousButtons_ = state;
+  buttonScreen_ = state ? activeScreen_ : nullptr;
 }
 
 void LcdDeviceOutput::DispatchSoftButton(DWORD state, DWORD mask) {
@@ -163,9 +162,19 @@ LcdScreen* LcdDeviceOutput::FirstLiveScreen() const {
 }
 
 void LcdDeviceOutput::ReleaseHeldButtons() {
-  if (previousButtons_ == 0) return;
-  for (DWORD mask : kSoftButtonMasks) DispatchSoftButton(0, mask);
+  LcdScreen* const receiver = buttonScreen_;
+  const DWORD held = previousButtons_;
   previousButtons_ = 0;
+  buttonScreen_ = nullptr;
+  if (!receiver) return;
+  for (DWORD mask : kSoftButtonMasks)
+    if (held & mask) receiver->OnSoftButtonUp(mask);
+}
+
+void LcdDeviceOutput::HandOverHeldButtons(LcdScreen* screen) {
+  // The same press, never a new one: a press followed by a page switch or a rebuild of the
+  // pages would otherwise trigger again on every pass.
+  if (screen && previousButtons_ != 0) buttonScreen_ = screen;
 }
 
 void LcdDeviceOutput::Disconnect(int32_t) {
@@ -182,13 +191,16 @@ void LcdDeviceOutput::CloseAndDisconnect() {
 void LcdDeviceOutput::OnActiveScreenExpired(LcdScreen*) { UnlockScreen(); }
 
 void LcdDeviceOutput::SetActiveScreen(LcdScreen* screen) {
-  if (!locked_) activeScreen_ = screen;
+  if (locked_) return;
+  activeScreen_ = screen;
+  HandOverHeldButtons(screen);
 }
 
 void LcdDeviceOutput::LockScreen(LcdScreen* screen) {
   if (locked_) return;
   activeScreen_ = screen;
   locked_ = TRUE;
+  HandOverHeldButtons(screen);
 }
 
 void LcdDeviceOutput::UnlockScreen() {
@@ -200,10 +212,10 @@ void LcdDeviceOutput::AddScreen(LcdScreen* screen) { screens_.push_back(screen);
 
 BOOL LcdDeviceOutput::RemoveScreen(LcdScreen* screen, LcdScreen* successor) {
   screens_.erase(std::remove(screens_.begin(), screens_.end(), screen), screens_.end());
+  // Held buttons stay held: a screen locked before the next Draw takes them over, else that
+  // Draw reads nothing and ends them, with no screen to tell.
+  if (buttonScreen_ == screen) buttonScreen_ = nullptr;
   if (activeScreen_ != screen) return FALSE;
-  // Without a successor the buttons are read no more: the screen hears their release while it
-  // is still the one shown. A successor is read in turn, so held buttons stay held.
-  if (!successor) ReleaseHeldButtons();
   UnlockScreen();
   // A blank image before the successor's first Draw would hand the LCD to another applet.
   if (successor)
@@ -228,3 +240,5 @@ void LcdDeviceOutput::SetScreenPriority(DWORD priority) {
 }
 
 DWORD LcdDeviceOutput::GetScreenPriority() const { return priority_; }
+
+DWORD LcdDeviceOutput::GetSoftButtonState() const { return previousButtons_; }

@@ -21,12 +21,12 @@ class LcdDeviceOutput : public LcdScreen {
   // Draws the active screen and, with a device open and a priority other than 0, sends its
   // image and reads the soft buttons; a service error closes (and, unless the device was
   // unplugged, disconnects) for the next Update to mend. A Draw that sends nothing reads
-  // nothing, so it reports the buttons still held released. Always S_OK.
+  // nothing, so it reports the buttons still held released, to the screen that heard them
+  // pressed (or took them over), shown or not. Always S_OK.
   int Draw() override;
   // Advances the active screen; when its lifetime has run out, the first screen that has not
-  // takes its place (or, after held buttons are reported released to the expiring screen, the
-  // blank image goes out). Then, with no device open, connects if
-  // needed and opens device 0; a failure leaves it closed for the next Update.
+  // takes its place (and any buttons held), or the blank image goes out. Then, with no device
+  // open, connects if needed and opens device 0; a failure leaves it closed for the next Update.
   void Update(DWORD tick) override;
   // Passes the button to the active screen, when there is one.
   void OnSoftButtonDown(DWORD mask) override;
@@ -34,7 +34,8 @@ class LcdDeviceOutput : public LcdScreen {
 
   // Called with null once the expired screen has been let go; unlocks.
   virtual void OnActiveScreenExpired(LcdScreen* screen);
-  // Every button held is reported released: the closed device is not read again.
+  // Every button held is reported released (to the screen that heard it pressed): the closed
+  // device is not read again.
   virtual void CloseDevice(int32_t device);
   virtual void Disconnect(int32_t connection);
 
@@ -46,13 +47,17 @@ class LcdDeviceOutput : public LcdScreen {
 
   // The screen stays the caller's.
   void AddScreen(LcdScreen* screen);
-  // Forgets the screen (every entry of it), so that it may be destroyed. When it was the active
-  // one (the result is then TRUE), successor is locked in its place and shows at the next Draw;
-  // with a null successor, held buttons are reported released to the screen, nothing is active
-  // or locked afterwards and the blank image goes out.
+  // Forgets the screen (every entry of it), so that it may be destroyed; it hears nothing more.
+  // When it was the active one (the result is then TRUE), successor is locked in its place and
+  // shows at the next Draw; with a null successor nothing is active or locked afterwards and the
+  // blank image goes out. Buttons held stay held: the successor, or a screen locked before the
+  // next Draw, takes them over as the same press; otherwise that Draw ends them unheard.
   BOOL RemoveScreen(LcdScreen* screen, LcdScreen* successor);
   // Makes the screen active and keeps it so; while locked, another LockScreen or
-  // SetActiveScreen changes nothing. UnlockScreen also leaves no screen active.
+  // SetActiveScreen changes nothing. A screen made active takes over the buttons held, as the
+  // same press: it hears their release, and the screen that heard the press does not.
+  // UnlockScreen leaves no screen active; the screen keeps the buttons held until another takes
+  // them over or the next Draw, which reads nothing, reports them released to it.
   void LockScreen(LcdScreen* screen);
   void UnlockScreen();
   BOOL IsScreenLocked() const;
@@ -63,6 +68,8 @@ class LcdDeviceOutput : public LcdScreen {
   // then sends nothing.
   void SetScreenPriority(DWORD priority);
   DWORD GetScreenPriority() const;
+  // The SoftButtonMask bits held as last read; 0 once the buttons are read no more.
+  DWORD GetSoftButtonState() const;
 
   // The steps of Update and Draw, public for tests and subclasses.
   void OpenDevice();
@@ -80,8 +87,9 @@ class LcdDeviceOutput : public LcdScreen {
 
  private:
   void SendBlankImage();
-  // Reports every button still held released, to the active screen.
+  // Reports every button still held released, to the screen that heard it pressed.
   void ReleaseHeldButtons();
+  void HandOverHeldButtons(LcdScreen* screen);
   LcdScreen* FirstLiveScreen() const;
 
   LcdScreen* activeScreen_;
@@ -92,6 +100,9 @@ class LcdDeviceOutput : public LcdScreen {
   BOOL locked_;
   DWORD previousButtons_;
   DWORD foreground_;
+  // The screen the held buttons were reported to or handed over to; null when none is held, or
+  // when it was removed.
+  LcdScreen* buttonScreen_;
   LcdConnectContext connectContext_;
   // Uses of the client library this object holds, so that an unmatched Shutdown releases none.
   LONG usesHeld_;

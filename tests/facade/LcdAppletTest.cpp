@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "lcdsvc/LcdScriptedService.h"
@@ -223,20 +224,53 @@ TEST_F(LcdAppletTest, RemovedPageIsDestroyedWithItsControls) {
   }
 }
 
-// A button held while the shown page is removed stays held on the page that takes its place,
-// and its release reaches the applet through that page.
-TEST_F(LcdAppletTest, ButtonHeldAcrossTheRemovalOfTheShownPageIsReleasedOnItsSuccessor) {
-  ASSERT_EQ(S_OK, Initialize(applet));
-  ASSERT_EQ(2, applet.AddPage());
-  ASSERT_EQ(1, applet.ShowPage(1));
-  UpdateWith(kSoftButton1);
-  ASSERT_TRUE(applet.IsButtonPressed(1));
-  EXPECT_EQ(1, applet.RemovePage(1));
-  UpdateWith(kSoftButton1);
-  EXPECT_TRUE(applet.IsButtonPressed(1));
-  EXPECT_FALSE(applet.IsButtonTriggered(1)) << "the same press";
-  UpdateWith(0);
-  EXPECT_TRUE(applet.IsButtonReleased(1));
+// A button held while the shown page is removed is never released outside an Update: it stays
+// the same press on the page shown by the next Update (a successor, or a page added and shown),
+// or, with none shown, that Update reports it released. Each pass letter: T triggered, P pressed,
+// R released, - none; the button is held for five passes, then lifted.
+TEST_F(LcdAppletTest, ButtonHeldAcrossTheRemovalOfTheShownPageIsOnePress) {
+  const auto removeEveryPage = [](LcdApplet& a) {
+    while (a.GetPageCount() > 0) a.RemovePage(0);
+  };
+  const auto rebuild = [removeEveryPage](LcdApplet& a) {
+    removeEveryPage(a);
+    a.AddPages(2);
+    a.ShowPage(0);
+  };
+  const struct {
+    const char* how;
+    std::function<void(LcdApplet&)> change;
+    bool onEveryTrigger;  // else once, after the first pass
+    const char* passes;
+  } cases[] = {
+      {"removed, none left", removeEveryPage, false, "TR-----"},
+      {"removed, its successor shown", [](LcdApplet& a) { a.RemovePage(1); }, false, "TPPPPR-"},
+      {"removed, a page added and shown", rebuild, false, "TPPPPR-"},
+      {"every page rebuilt whenever the button triggers", rebuild, true, "TPPPPR-"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    LcdApplet a;
+    ASSERT_EQ(S_OK, Initialize(a));
+    ASSERT_EQ(2, a.AddPage());
+    ASSERT_EQ(1, a.ShowPage(1));
+    std::string passes;
+    for (int pass = 0; pass < 7; ++pass) {
+      if (pass > 0 && (c.onEveryTrigger ? a.IsButtonTriggered(0) != 0 : pass == 1)) {
+        const BOOL pressed = a.IsButtonPressed(0), released = a.IsButtonReleased(0);
+        c.change(a);
+        EXPECT_EQ(pressed, a.IsButtonPressed(0)) << "changed outside an Update";
+        EXPECT_EQ(released, a.IsButtonReleased(0)) << "changed outside an Update";
+      }
+      service.SetButtons(pass < 5 ? uint32_t{kSoftButton0} : 0u);
+      a.Update();
+      passes += a.IsButtonTriggered(0)  ? 'T'
+                : a.IsButtonReleased(0) ? 'R'
+                : a.IsButtonPressed(0)  ? 'P'
+                                        : '-';
+    }
+    EXPECT_EQ(c.passes, passes);
+  }
 }
 
 // With priority 0 the device stays open but is no longer read: the button held then is

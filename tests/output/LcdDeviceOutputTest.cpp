@@ -347,7 +347,8 @@ TEST_F(LcdDeviceOutputTest, ButtonsHeldWhenTheDeviceClosesAreReportedReleased) {
 }
 
 // The device stays open but is read no more: a button held at that moment is reported released
-// to the screen that was shown, and pressed afresh to whichever screen is read next.
+// to the screen that was shown (unlocked by hand, it is shown no more but heard the press), and
+// pressed afresh to whichever screen is read next.
 TEST_F(LcdDeviceOutputTest, ButtonsHeldWhenReadingStopsAreReportedReleased) {
   const struct {
     const char* how;
@@ -363,7 +364,7 @@ TEST_F(LcdDeviceOutputTest, ButtonsHeldWhenReadingStopsAreReportedReleased) {
        {"up 2"}},
       {"screen unlocked, none locked",
        [](LcdDeviceOutput& d, LcdScreen&) { d.UnlockScreen(); },
-       {}},
+       {"up 2"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.how);
@@ -398,7 +399,8 @@ TEST_F(LcdDeviceOutputTest, ButtonsHeldWhenReadingStopsAreReportedReleased) {
 }
 
 // Removing the shown screen hands the LCD straight to its successor, which inherits the held
-// buttons; without a successor the screen hears their release and the blank image goes out.
+// buttons; without a successor the blank image goes out, and the next Draw, which reads nothing,
+// ends the held buttons with no screen to tell.
 TEST_F(LcdDeviceOutputTest, RemovingTheShownScreenLocksItsSuccessorWithoutABlankImage) {
   service.SetButtons(kSoftButton0);
   Open();
@@ -417,11 +419,89 @@ TEST_F(LcdDeviceOutputTest, RemovingTheShownScreenLocksItsSuccessorWithoutABlank
 
   service.ClearCalls();
   EXPECT_TRUE(output.RemoveScreen(&other, nullptr));
-  EXPECT_EQ(std::vector<std::string>{"up 1"}, other.events);
   ASSERT_EQ(1, service.CountCalls(Call::kUpdateBitmap));
   EXPECT_EQ(0u, service.LastCall(Call::kUpdateBitmap)->priority);
   EXPECT_FALSE(output.IsScreenLocked());
+  EXPECT_EQ(kSoftButton0, output.GetSoftButtonState()) << "held until the next Draw";
+  Cycle();
+  EXPECT_EQ(0u, output.GetSoftButtonState());
+  EXPECT_TRUE(other.events.empty()) << "a removed screen hears nothing";
   EXPECT_FALSE(output.RemoveScreen(&screen, nullptr)) << "no longer known";
+}
+
+// Buttons held belong to the screen that heard them pressed until another screen is made active,
+// which takes them over as the same press; that screen hears their release, when they are
+// lifted or when reading stops, whether it is still shown or not.
+TEST_F(LcdDeviceOutputTest, HeldButtonsAreReleasedToTheScreenThatHoldsThem) {
+  const struct {
+    const char* how;
+    std::function<void(LcdDeviceOutput&, LcdScreen& first, LcdScreen& second)> change;
+    uint32_t buttonsAfter;  // as the service reports them at the Draw after the change
+    std::vector<std::string> firstHears, secondHears;
+  } cases[] = {
+      {"unlocked, none locked",
+       [](LcdDeviceOutput& d, LcdScreen&, LcdScreen&) { d.UnlockScreen(); },
+       kSoftButton1,
+       {"up 2"},
+       {}},
+      {"unlocked, another locked, lifted",
+       [](LcdDeviceOutput& d, LcdScreen&, LcdScreen& second) {
+         d.UnlockScreen();
+         d.LockScreen(&second);
+       },
+       0,
+       {},
+       {"up 2"}},
+      {"removed, another locked, lifted",
+       [](LcdDeviceOutput& d, LcdScreen& first, LcdScreen& second) {
+         d.RemoveScreen(&first, nullptr);
+         d.LockScreen(&second);
+       },
+       0,
+       {},
+       {"up 2"}},
+      {"removed with a successor, reading stopped",
+       [](LcdDeviceOutput& d, LcdScreen& first, LcdScreen& second) {
+         d.RemoveScreen(&first, &second);
+         d.SetScreenPriority(0);
+       },
+       kSoftButton1,
+       {},
+       {"up 2"}},
+      {"removed, none locked",
+       [](LcdDeviceOutput& d, LcdScreen& first, LcdScreen&) { d.RemoveScreen(&first, nullptr); },
+       kSoftButton1,
+       {},
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    RecordingScreen first, second;
+    for (RecordingScreen* s : {&first, &second}) {
+      s->Initialize();
+      s->SetExpiration(LcdScreen::kNeverExpires);
+    }
+    LcdDeviceOutput device;
+    ASSERT_EQ(S_OK, device.Initialize(nullptr));
+    device.AddScreen(&first);
+    device.AddScreen(&second);
+    device.LockScreen(&first);
+    service.SetButtons(kSoftButton1);
+    device.Update(clock.Now());
+    device.Draw();
+    ASSERT_EQ(std::vector<std::string>{"down 2"}, first.events);
+
+    first.events.clear();
+    c.change(device, first, second);
+    EXPECT_TRUE(first.events.empty()) << "nothing is reported outside a Draw";
+    service.SetButtons(c.buttonsAfter);
+    device.Update(clock.Now());
+    device.Draw();
+    EXPECT_EQ(c.firstHears, first.events);
+    EXPECT_EQ(c.secondHears, second.events);
+    EXPECT_EQ(0u, device.GetSoftButtonState());
+    device.Shutdown();
+  }
 }
 
 TEST_F(LcdDeviceOutputTest, ShutdownReportsHeldButtonsReleased) {
