@@ -245,6 +245,31 @@ TEST(ReelRecorder, RecordsWhatTheLcdShowsThroughAnUnplugAndAnotherApplet) {
   core.RemoveObserver(&recorder);
 }
 
+// The views show the reels being recorded from the core's state: a reel that stops by itself at
+// its bound counts no more, before anyone stops it.
+TEST(ReelRecorder, TheCoreKnowsHowManyReelsAreRecorded) {
+  EmulatorCore core;
+  ReelRecorder recorder(core);
+  core.AddObserver(&recorder);
+  TestApplet applet(core, "applet");
+  applet.Send(128, 0);
+  std::string error;
+  const ReelRecorder::Id big = recorder.StartMemory(1 << 20, error);
+  const ReelRecorder::Id small = recorder.StartMemory(300, error);
+  ASSERT_NE(0u, small) << error;
+  EXPECT_EQ(2, core.State().recordingReels);
+  for (uint8_t pixel = 1; recorder.IsRecording(small); ++pixel) {
+    ASSERT_LT(pixel, 200);
+    applet.Send(128, pixel % 2 ? 255 : 0);
+  }
+  EXPECT_EQ(1, core.State().recordingReels);
+  recorder.Stop(small);
+  EXPECT_EQ(1, core.State().recordingReels);
+  recorder.Stop(big);
+  EXPECT_EQ(0, core.State().recordingReels);
+  core.RemoveObserver(&recorder);
+}
+
 TEST(EmulatorCore, ThePictureIsStaleOnceItsAppletSendsNoneForMoreThanTwoSeconds) {
   EmulatorCore core;
   const auto now = EmulatorCore::Clock::now();

@@ -85,14 +85,10 @@ TEST(TerminalFrame, ShowsThePairingAddressAndOnRequestItsQrCode) {
   DeviceBitmap image{};
   TerminalFrameInfo info = Info("snapshot: lcd-000001.png");
   const std::vector<std::string> plain = RenderTerminalFrame(state, image, info);
-  EXPECT_EQ("keys: 1-4 soft buttons   c cycle   u unplug/plug   s snapshot   q quit",
-            plain[plain.size() - 2]);
   info.pairing = "phone: http://198.51.100.1:6063/?pair=0123456789abcdef0123456789abcdef";
   info.pairingQr = {"\x1b[30;47m  \u2588\u2580  \x1b[0m", "\x1b[30;47m  \u2584   \x1b[0m"};
   const std::vector<std::string> paired = RenderTerminalFrame(state, image, info);
   ASSERT_EQ(plain.size() + 1, paired.size());
-  EXPECT_EQ("keys: 1-4 soft buttons   c cycle   u unplug/plug   s snapshot   q quit   p QR",
-            paired[paired.size() - 3]);
   // The address stays when a note comes.
   EXPECT_EQ(info.pairing, paired[paired.size() - 2]);
   EXPECT_EQ(info.note, paired.back());
@@ -104,8 +100,44 @@ TEST(TerminalFrame, ShowsThePairingAddressAndOnRequestItsQrCode) {
   for (const std::string& line : paired) EXPECT_LE(Columns(line), 80u) << line;
 }
 
-// A line longer than the terminal is cut to exactly 80 columns, its ellipsis the 80th; one that
-// fits is left whole.
+// s only with a snapshot folder, p only with a QR code to show.
+TEST(TerminalFrame, TheLegendNamesOnlyTheKeysThatWork) {
+  const std::string keys = "keys: 1-4 soft buttons   c cycle   u unplug/plug";
+  const struct {
+    bool snapshots, qr;
+    std::string legend;
+  } cases[] = {
+      {false, false, keys + "   q quit"},
+      {true, false, keys + "   s snapshot   q quit"},
+      {false, true, keys + "   q quit   p QR"},
+      {true, true, keys + "   s snapshot   q quit   p QR"},
+  };
+  for (const auto& c : cases) {
+    TerminalFrameInfo info = Info("");
+    info.snapshots = c.snapshots;
+    if (c.qr) info.pairingQr = {"\x1b[30;47m  \u2588  \x1b[0m"};
+    const std::vector<std::string> lines =
+        RenderTerminalFrame(EmulatorState{}, DeviceBitmap{}, info);
+    EXPECT_EQ(c.legend, lines.back()) << c.snapshots << c.qr;
+  }
+}
+
+// Any reel counts, a file's or a web page's in memory; the header fits 80 columns with the
+// largest ports.
+TEST(TerminalFrame, TheHeaderSaysWhileAReelIsRecorded) {
+  EmulatorState state;
+  TerminalFrameInfo info = Info("");
+  EXPECT_EQ("LCD service emulator   service 127.0.0.1:6061   control 127.0.0.1:6062",
+            RenderTerminalFrame(state, DeviceBitmap{}, info)[0]);
+  state.recordingReels = 2;
+  EXPECT_EQ("LCD service emulator   service 127.0.0.1:6061   control 127.0.0.1:6062   \u25CF REC",
+            RenderTerminalFrame(state, DeviceBitmap{}, info)[0]);
+  info.servicePort = info.controlPort = 65535;
+  const std::string widest = RenderTerminalFrame(state, DeviceBitmap{}, info)[0];
+  EXPECT_EQ("\u25CF REC", widest.substr(widest.size() - 7));
+  EXPECT_LE(Columns(widest), 80u);
+}
+
 TEST(TerminalFrame, TheRuleAboveTheLcdSaysWhenThePictureIsStale) {
   DeviceBitmap image{};
   image.format = kDeviceBitmapFormat;
@@ -121,6 +153,8 @@ TEST(TerminalFrame, TheRuleAboveTheLcdSaysWhenThePictureIsStale) {
   }
 }
 
+// A line longer than the terminal is cut to exactly 80 columns, its ellipsis the 80th; one that
+// fits is left whole.
 TEST(TerminalFrame, LongLinesAreCutToExactlyEightyColumns) {
   const std::string ellipsis = "\xE2\x80\xA6";
   std::string accents;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Drives the real emulator in a tmux pane: its view shows the demo client's picture, key 2
-# presses soft button 1 for the applet, an applet that stops sending makes the view say the
+# Drives the real emulator in a tmux pane: its view shows the demo client's picture and, in its
+# header, the reel being recorded; key 2 presses soft button 1 for the applet, an applet that stops sending makes the view say the
 # picture is stale until the next one, a too narrow pane is told so, q quits, gives the terminal
 # back and finishes the reel recorded since the start.
 set -euo pipefail
@@ -56,6 +56,11 @@ within "grep -q 'buttons 0x0' '$work/demo.log'" || fail "soft button 1 was not r
 capture
 head -1 "$work/pane" | grep -q "^LCD service emulator   service 127.0.0.1:$service   control 127.0.0.1:$control" ||
   fail "header line"
+# The reel recorded since the start shows in the header; without a snapshot folder the legend
+# offers no snapshot key.
+head -1 "$work/pane" | grep -q '   ● REC$' || fail "the header does not say that a reel is recorded"
+grep -q '^keys: 1-4 soft buttons   c cycle   u unplug/plug   q quit$' "$work/pane" ||
+  fail "the legend of keys"
 grep -q '  shown: #1 "LCD demo client"' "$work/pane" || fail "status line"
 # The demo draws a frame round the LCD: the braille rows start and end with its edges.
 sed -n 3p "$work/pane" | grep -q '^⡏⠉⠉' || fail "top left corner"

@@ -10,6 +10,7 @@
 #include "tools/lcd-emulator/core/EmulatorOptions.h"
 #include "tools/lcd-emulator/platform/EventLoop.h"
 #include "tools/lcd-emulator/service/ServiceSession.h"
+#include "tools/lcd-emulator/snapshots/NewFile.h"
 #include "tools/lcd-emulator/snapshots/ReelRecorder.h"
 #include "tools/lcd-emulator/snapshots/SnapshotWriter.h"
 #include "tools/lcd-emulator/platform/StreamServer.h"
@@ -34,7 +35,8 @@ bool UseSnapshotDirectory(const std::string& dir) {
   std::error_code failed;
   std::filesystem::create_directories(dir, failed);
   if (std::filesystem::is_directory(dir)) return true;
-  std::fprintf(stderr, "lcd-emulator: cannot use %s as the snapshot directory\n", dir.c_str());
+  std::fprintf(stderr, "lcd-emulator: cannot use %s as the snapshot directory\n",
+               SystemPath(dir).c_str());
   return false;
 }
 
@@ -167,7 +169,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "lcd-emulator: no reel: %s\n", error.c_str());
       return 1;
     }
-    std::printf("lcd-emulator: recording to %s\n", options.recordFile.c_str());
+    std::printf("lcd-emulator: recording to %s\n", SystemPath(options.recordFile).c_str());
   }
   std::fflush(stdout);
 

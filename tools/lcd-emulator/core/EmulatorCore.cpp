@@ -279,6 +279,15 @@ void EmulatorCore::CheckStaleness(Clock::time_point now) {
   Notify(EmulatorChange::kState);
 }
 
+void EmulatorCore::SetRecordingReels(int count) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (count == recordingReels_) return;
+    recordingReels_ = count;
+  }
+  Notify(EmulatorChange::kState);
+}
+
 EmulatorState EmulatorCore::State() const {
   std::lock_guard<std::mutex> lock(mutex_);
   EmulatorState state;
@@ -286,6 +295,7 @@ EmulatorState EmulatorCore::State() const {
   state.buttons = buttons_;
   state.shown = ShownLocked();
   state.staleSeconds = StaleSecondsLocked(Clock::now());
+  state.recordingReels = recordingReels_;
   for (const auto& [id, a] : applets_) {
     AppletState s;
     s.id = id;

@@ -54,6 +54,7 @@ struct EmulatorState {
   uint32_t buttons = 0;              // SoftButtonMask bits held down
   int32_t shown = -1;                // the applet on display, -1 for none
   int staleSeconds = 0;              // EmulatorCore::StaleSeconds when the state was read
+  int recordingReels = 0;            // reels being recorded, to files or to memory
   std::vector<AppletState> applets;  // in connect order
 };
 
@@ -115,6 +116,10 @@ class EmulatorCore {
   // Reports a kState change whenever StaleSeconds changes; call it regularly.
   void CheckStaleness(Clock::time_point now);
 
+  // The reels' recorder tells how many reels it records, for the views to show; a change is
+  // reported as kState.
+  void SetRecordingReels(int count);
+
   EmulatorState State() const;
   // What the LCD shows: the image of the applet on display, else all dark.
   DeviceBitmap ShownImage() const;
@@ -175,4 +180,5 @@ class EmulatorCore {
   bool stalled_ = false;
   uint32_t buttons_ = 0;
   int reportedStaleSeconds_ = 0;
+  int recordingReels_ = 0;
 };

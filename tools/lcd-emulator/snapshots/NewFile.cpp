@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 
 namespace {
 
@@ -70,6 +71,16 @@ std::optional<uint64_t> WriteNewFile(const std::string& path, const std::vector<
   std::remove(path.c_str());
   errno = error;
   return std::nullopt;
+}
+
+std::string SystemPath(std::string path) {
+  constexpr char separator = static_cast<char>(std::filesystem::path::preferred_separator);
+  std::replace(path.begin(), path.end(), '/', separator);
+  return path;
+}
+
+std::string JoinPath(const std::string& directory, const std::string& name) {
+  return SystemPath(directory + "/" + name);
 }
 
 std::string NumberedName(const std::string& stem, int n, const std::string& extension) {

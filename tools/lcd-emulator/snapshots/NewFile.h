@@ -19,6 +19,11 @@ uint64_t DiskBytes(int fd);
 // Creates path with bytes, as CreateNewFile does; the disk space it takes, or nothing with errno
 // set when it could not be created or written whole, in which case no file is left behind.
 std::optional<uint64_t> WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes);
+// The path in the form this system's users write and read paths in: with backslashes on Windows
+// (which takes slashes too, but a path with them reads as foreign there), else as it is.
+std::string SystemPath(std::string path);
+// A file's path in a folder, in the system's form.
+std::string JoinPath(const std::string& directory, const std::string& name);
 // The n-th name tried for a file that must be new (n from 1): stem + extension, then
 // stem-2 + extension, stem-3 + extension, ...
 std::string NumberedName(const std::string& stem, int n, const std::string& extension);

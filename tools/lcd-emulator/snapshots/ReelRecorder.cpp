@@ -1,8 +1,10 @@
 // Starting, feeding and stopping the reels; a reel that ends by itself says why on stderr.
 #include "tools/lcd-emulator/snapshots/ReelRecorder.h"
 
+#include <algorithm>
 #include <cstdio>
 
+#include "tools/lcd-emulator/snapshots/NewFile.h"
 #include "tools/lcd-emulator/snapshots/ReelFile.h"
 #include "tools/lcd-emulator/snapshots/ReelMemory.h"
 
@@ -12,7 +14,7 @@ ReelRecorder::ReelRecorder(EmulatorCore& core, uint64_t fileLimit)
 ReelRecorder::~ReelRecorder() { StopAll(); }
 
 ReelRecorder::Id ReelRecorder::StartFile(const std::string& path, std::string& error) {
-  std::unique_ptr<ReelFile> file = ReelFile::Create(path, error);
+  std::unique_ptr<ReelFile> file = ReelFile::Create(SystemPath(path), error);
   return file ? Start(std::move(file), fileLimit_, error) : 0;
 }
 
@@ -23,24 +25,36 @@ ReelRecorder::Id ReelRecorder::StartMemory(uint64_t limit, std::string& error) {
 ReelRecorder::Id ReelRecorder::Start(std::unique_ptr<ReelSink> sink, uint64_t limit,
                                      std::string& error) {
   auto reel = std::make_unique<Reel>(std::move(sink), limit, kScale);
-  std::lock_guard<std::mutex> lock(mutex_);
-  // Read under the lock, so that no picture reported meanwhile is missed or comes first.
-  if (!reel->Begin(core_.ShownImage(), EmulatorCore::Clock::now())) {
-    error = reel->Message();
-    return 0;
+  Id id;
+  int recording;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    // Read under the lock, so that no picture reported meanwhile is missed or comes first.
+    if (!reel->Begin(core_.ShownImage(), EmulatorCore::Clock::now())) {
+      error = reel->Message();
+      return 0;
+    }
+    id = nextId_++;
+    reels_[id].reel = std::move(reel);
+    recording = RecordingLocked();
   }
-  const Id id = nextId_++;
-  reels_[id].reel = std::move(reel);
+  core_.SetRecordingReels(recording);
   return id;
 }
 
 std::optional<ReelResult> ReelRecorder::Stop(Id id) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto it = reels_.find(id);
-  if (it == reels_.end()) return std::nullopt;
-  it->second.reel->Finish(EmulatorCore::Clock::now());
-  ReelResult result = Result(*it->second.reel);
-  reels_.erase(it);
+  std::optional<ReelResult> result;
+  int recording;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = reels_.find(id);
+    if (it == reels_.end()) return std::nullopt;
+    it->second.reel->Finish(EmulatorCore::Clock::now());
+    result = Result(*it->second.reel);
+    reels_.erase(it);
+    recording = RecordingLocked();
+  }
+  core_.SetRecordingReels(recording);
   return result;
 }
 
@@ -64,21 +78,37 @@ bool ReelRecorder::IsRecording(Id id) const {
 }
 
 void ReelRecorder::Tick(EmulatorCore::Clock::time_point now) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  for (auto& [id, entry] : reels_) {
-    if (!entry.reel->Tick(now)) Report(entry);
+  int recording;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& [id, entry] : reels_) {
+      if (!entry.reel->Tick(now)) Report(entry);
+    }
+    recording = RecordingLocked();
   }
+  core_.SetRecordingReels(recording);
 }
 
 void ReelRecorder::OnEmulatorChanged(EmulatorChange change) {
   if (change != EmulatorChange::kImage) return;
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (reels_.empty()) return;
-  const DeviceBitmap image = core_.ShownImage();
-  const auto now = EmulatorCore::Clock::now();
-  for (auto& [id, entry] : reels_) {
-    if (!entry.reel->Show(image, now)) Report(entry);
+  int recording;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (reels_.empty()) return;
+    const DeviceBitmap image = core_.ShownImage();
+    const auto now = EmulatorCore::Clock::now();
+    for (auto& [id, entry] : reels_) {
+      if (!entry.reel->Show(image, now)) Report(entry);
+    }
+    recording = RecordingLocked();
   }
+  // A reel that has just stopped by itself (its bound, a full disk) is recorded no more.
+  core_.SetRecordingReels(recording);
+}
+
+int ReelRecorder::RecordingLocked() const {
+  return static_cast<int>(std::count_if(reels_.begin(), reels_.end(),
+                                        [](const auto& r) { return !r.second.reel->Ended(); }));
 }
 
 void ReelRecorder::Report(Entry& entry) {

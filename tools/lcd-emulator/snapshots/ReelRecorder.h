@@ -40,7 +40,8 @@ class ReelRecorder : public EmulatorObserver {
   ReelRecorder& operator=(const ReelRecorder&) = delete;
 
   // Starts a reel in a new file at path (never over a file, never through a link), its first
-  // frame the picture now; 0 with why in error when it cannot.
+  // frame the picture now; 0 with why in error when it cannot. Its messages and its result name
+  // the path in the system's form (SystemPath).
   Id StartFile(const std::string& path, std::string& error);
   // Starts a reel in memory of at most limit bytes.
   Id StartMemory(uint64_t limit, std::string& error);
@@ -64,6 +65,8 @@ class ReelRecorder : public EmulatorObserver {
   Id Start(std::unique_ptr<ReelSink> sink, uint64_t limit, std::string& error);
   // With mutex_ held: a reel that has just ended by itself says why, once.
   static void Report(Entry& entry);
+  // With mutex_ held: the reels not yet stopped, as the core is told.
+  int RecordingLocked() const;
   static ReelResult Result(Reel& reel);
 
   EmulatorCore& core_;

@@ -46,7 +46,7 @@ uint64_t HighestNumber(const std::string& directory) {
 SnapshotWriter::SnapshotWriter(EmulatorCore& core, std::string directory, bool everyFrame,
                                uint64_t everyFrameBudget)
     : core_(core),
-      directory_(std::move(directory)),
+      directory_(SystemPath(std::move(directory))),
       everyFrame_(everyFrame),
       budget_(everyFrameBudget),
       number_(HighestNumber(directory_)) {
@@ -131,7 +131,7 @@ std::string SnapshotWriter::Write(const DeviceBitmap& image, uint64_t* diskBytes
     }
     char name[32];
     std::snprintf(name, sizeof name, "lcd-%06llu.png", static_cast<unsigned long long>(number));
-    const std::string path = directory_ + "/" + name;
+    const std::string path = JoinPath(directory_, name);
     const std::optional<uint64_t> disk = WriteNewFile(path, png);
     if (disk) {
       if (diskBytes) *diskBytes = *disk;

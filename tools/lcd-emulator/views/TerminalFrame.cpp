@@ -110,8 +110,9 @@ const AppletState* FindApplet(const EmulatorState& state, int32_t id) {
 std::vector<std::string> RenderTerminalFrame(const EmulatorState& state, const DeviceBitmap& image,
                                              const TerminalFrameInfo& info) {
   std::vector<std::string> lines;
-  lines.push_back(Format("LCD service emulator   service 127.0.0.1:%u   control 127.0.0.1:%u",
-                         info.servicePort, info.controlPort));
+  lines.push_back(Format("LCD service emulator   service 127.0.0.1:%u   control 127.0.0.1:%u%s",
+                         info.servicePort, info.controlPort,
+                         state.recordingReels > 0 ? "   \u25CF REC" : ""));
   // Right above the LCD, so that a frozen picture is not taken for a live one.
   lines.push_back(state.staleSeconds > 0 ? Rule(StaleNote(state.staleSeconds)) : Rule());
   for (int row = 0; row < kBrailleRows; ++row) lines.push_back(BrailleRow(image, row));
@@ -142,9 +143,10 @@ std::vector<std::string> RenderTerminalFrame(const EmulatorState& state, const D
         Format("  and %u more applets", static_cast<unsigned>(state.applets.size() - count)));
   }
   if (state.applets.empty()) lines.push_back("  no applet connected");
-  lines.push_back(
-      std::string("keys: 1-4 soft buttons   c cycle   u unplug/plug   s snapshot   q quit") +
-      (info.pairingQr.empty() ? "" : "   p QR"));
+  // Only the keys that do something here.
+  lines.push_back(std::string("keys: 1-4 soft buttons   c cycle   u unplug/plug") +
+                  (info.snapshots ? "   s snapshot" : "") + "   q quit" +
+                  (info.pairingQr.empty() ? "" : "   p QR"));
   if (!info.pairing.empty()) lines.push_back(info.pairing);
   if (!info.note.empty()) lines.push_back(info.note);
   for (std::string& line : lines) line = Printable(line, kTerminalColumns);

@@ -11,7 +11,8 @@
 struct TerminalFrameInfo {
   uint16_t servicePort = 0;
   uint16_t controlPort = 0;
-  std::string note;  // the last thing the view has to say, e.g. where a snapshot went
+  std::string note;        // the last thing the view has to say, e.g. where a snapshot went
+  bool snapshots = false;  // there is a snapshot folder, so key s writes one
   // With the web view on the network: the address to open on a phone, shown in the status area,
   // and its QR code (our own lines, colours set), shown below it while showPairingQr (key p).
   std::string pairing;

@@ -24,7 +24,9 @@ void WriteOut(const std::string& text) {
 
 TerminalView::TerminalView(EmulatorCore& core, EventLoop& loop, SnapshotWriter* snapshots,
                            TerminalFrameInfo info)
-    : core_(core), loop_(loop), snapshots_(snapshots), info_(std::move(info)) {}
+    : core_(core), loop_(loop), snapshots_(snapshots), info_(std::move(info)) {
+  info_.snapshots = snapshots_ != nullptr;
+}
 
 TerminalView::~TerminalView() {
   if (!started_) return;

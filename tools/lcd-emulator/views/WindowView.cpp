@@ -247,7 +247,7 @@ void WindowView::Act(Action action) {
 }
 
 void WindowView::Save() {
-  const std::string stem = info_.saveDirectory + "/" + TimestampedName("lcd-%Y%m%d-%H%M%S");
+  const std::string stem = JoinPath(info_.saveDirectory, TimestampedName("lcd-%Y%m%d-%H%M%S"));
   const std::string path = WriteNumberedFile(
       stem, ".png", EncodeDeviceBitmapPng(core_.ShownImage(), kScale), kNameTries);
   note_ = path.empty() ? L"cannot write " + WindowPainter::Widen(stem) + L".png: " +
@@ -266,7 +266,7 @@ void WindowView::Record() {
                                     : WindowPainter::Widen(result->message);
     return;
   }
-  const std::string stem = info_.saveDirectory + "/" + TimestampedName("reel-%Y%m%d-%H%M%S");
+  const std::string stem = JoinPath(info_.saveDirectory, TimestampedName("reel-%Y%m%d-%H%M%S"));
   std::string error;
   for (int n = 1; n <= kNameTries; ++n) {
     reelPath_ = NumberedName(stem, n, ".png");
