@@ -267,8 +267,13 @@ void WindowPainter::PaintApplets(HDC dc, const EmulatorState& state) const {
   }
   Fill(dc, RECT{16, top + kRowHeight, 704, top + kRowHeight + 1}, kRule);
   if (state.applets.empty()) {
+    // An applet finds a restarted emulator only at its next call to the service, which the
+    // flight applet makes when its next datagram comes.
     top += kRowHeight + 2;
     Text(dc, L"No applet is connected.", RECT{24, top, 704, top + kRowHeight}, kMuted, DT_LEFT);
+    top += kRowHeight;
+    Text(dc, L"An applet that ran before the emulator restarted reconnects with its next datagram.",
+         RECT{24, top, 704, top + kRowHeight}, kMuted, DT_LEFT);
     return;
   }
   int row = 0;
