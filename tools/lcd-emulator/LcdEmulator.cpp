@@ -199,7 +199,9 @@ int main(int argc, char** argv) {
   if (options.view) {
     window = OpenWindow(core, WindowInfo{service.Port(), control.Port(),
                                          options.snapshotDir.empty() ? "." : options.snapshotDir,
-                                         web && options.webLan ? pairing.Address() : "", &reels});
+                                         web && options.webLan ? pairing.PhoneAddresses()
+                                                               : std::vector<PhoneAddress>(),
+                                         &reels});
   }
 #else
   std::unique_ptr<TerminalView> view;

@@ -1,6 +1,7 @@
-// The emulator's window alone, with a phone address given on the command line and no service
-// behind it, so that its test sees the phone panel with an address it knows:
-// window-fixture ADDRESS SECONDS. It ends when the window is closed, or after SECONDS.
+// The emulator's window alone, with phone addresses given on the command line and no service
+// behind it, so that its test sees the phone panel with addresses it knows:
+// window-fixture SECONDS [ADDRESS ADAPTER URL]... It ends when the window is closed, or after
+// SECONDS.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,14 +13,16 @@
 #include "tools/lcd-emulator/views/WindowView.h"
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fputs("usage: window-fixture ADDRESS SECONDS\n", stderr);
+  if (argc < 2 || (argc - 2) % 3 != 0) {
+    std::fputs("usage: window-fixture SECONDS [ADDRESS ADAPTER URL]...\n", stderr);
     return 2;
   }
+  std::vector<PhoneAddress> phones;
+  for (int i = 2; i + 2 < argc; i += 3) phones.push_back({{argv[i], argv[i + 1]}, argv[i + 2]});
   EmulatorCore core;
   ReelRecorder reels(core);  // for the Record button, which the emulator's window has
   // The emulator's default ports, as the window shows them.
-  WindowView window(core, WindowInfo{6061, 6062, ".", argv[1], &reels});
+  WindowView window(core, WindowInfo{6061, 6062, ".", phones, &reels});
   core.AddObserver(&window);
   std::string error;
   if (!window.Start(error)) {
@@ -28,7 +31,7 @@ int main(int argc, char** argv) {
   }
   std::puts("window-fixture: window open");
   std::fflush(stdout);
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(std::atoi(argv[2]));
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(std::atoi(argv[1]));
   while (!window.IsClosed() && std::chrono::steady_clock::now() < end) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }

@@ -9,8 +9,9 @@ and while applets connect, flood images and vanish mid-frame; Save PNG writes th
 second Save PNG a file of its own beside it; closing
 the window ends the emulator as quit does; Record and Stop make a reel of what it showed, which an
 independent decoder (python3-pil) reads; an applet that stops sending makes the window say so
-above the LCD after 2 s, and the next picture clears it. The window with a phone address (shown by a fixture
-program) is its reference picture too, and its QR code, read off the capture, is that address.
+above the LCD after 2 s, and the next picture clears it. The window with phone addresses on two networks (shown by a fixture
+program) is its reference picture too, and its QR code, read off the capture, is the first address;
+the second network picked from the window's menu shows the second address's QR code.
 """
 
 import argparse
@@ -33,8 +34,13 @@ PATIENCE = 20  # seconds for anything that involves Wine starting a program
 SCALE = 4
 # The emulator's default ports, which the window shows in its picture.
 SERVICE_PORT, CONTROL_PORT = 6061, 6062
-# What the fixture shows as the phone's address.
+# What the fixture shows as the phone's addresses, on two networks: the machine's address on
+# each, the adapter's name, the address a phone opens there.
 PHONE_ADDRESS = "http://192.0.2.10:6063/?pair=0123456789abcdef0123456789abcdef"
+VPN_ADDRESS = "http://198.51.100.7:6063/?pair=0123456789abcdef0123456789abcdef"
+NETWORKS = [("192.0.2.10", "Wi-Fi", PHONE_ADDRESS), ("198.51.100.7", "VPN", VPN_ADDRESS)]
+# The network picker under the phone panel's title, in the window's client pixels.
+NETWORK_PICKER = (850, 104)
 # The window's LCD colours (lit and dark cells, plugged and unplugged) and its layout, relative
 # to the LCD's top-left corner.
 LIT, DARK = (0xBE, 0xE4, 0xFF), (0x10, 0x28, 0x5A)
@@ -398,25 +404,39 @@ def main():
             raise Failure(f"the reel finished by the closed window does not read: {last.stderr}")
         print(f"window closed: the emulator ended with 0, {second.name} finished")
 
-        # The phone panel: the window alone, with an address the test knows.
-        rig.start("fixture", [args.wine_run, args.fixture, PHONE_ADDRESS, "120"])
+        # The phone panel: the window alone, with addresses the test knows on two networks.
+        rig.start("fixture", [args.wine_run, args.fixture, "120"] +
+                  [word for network in NETWORKS for word in network])
         phone = wait_for("the fixture's window", find_window)[0]
-        shot = rig.out / "window-phone.png"
-        def shows_address():
+
+        def shows_address(shot, address):
             # The window may be found before it is mapped, when it cannot be captured yet.
             try:
                 rig.x("import", "-window", phone, str(shot))
             except subprocess.CalledProcessError:
                 return False
-            return decode_qr(shot) == PHONE_ADDRESS
+            return decode_qr(shot) == address
 
-        wait_for("the phone address's QR code in the window", shows_address)
+        shot = rig.out / "window-phone.png"
+        wait_for("the first network's QR code in the window",
+                 lambda: shows_address(shot, PHONE_ADDRESS))
         matches_reference(shot, Path(args.references) / "window-phone.png",
                           "the window with a phone address")
+        print("the phone panel as its reference picture; its QR code reads as the first address")
+        # The picker's menu lists both networks; the second one picked shows its own QR code.
+        rig.x("xdotool", "windowfocus", "--sync", phone)
+        rig.x("xdotool", "mousemove", "--window", phone, *map(str, NETWORK_PICKER), "click", "1")
+        time.sleep(0.5)  # the menu opens once the click is over
+        rig.x("xdotool", "key", "Down", "Down", "Return")
+        shot = rig.out / "window-phone-network.png"
+        wait_for("the second network's QR code after it was picked",
+                 lambda: shows_address(shot, VPN_ADDRESS))
+        matches_reference(shot, Path(args.references) / "window-phone-network.png",
+                          "the window with the second network picked")
         rig.x("xdotool", "windowfocus", "--sync", phone)
         rig.x("xdotool", "key", "alt+F4")
         wait_for("the fixture's window to close", lambda: not find_window())
-        print("the phone panel as its reference picture; its QR code reads as the address")
+        print("the second network picked from the menu: its QR code reads as its address")
 
         # --no-view: the same program without a window.
         rig.control_port = free_port()

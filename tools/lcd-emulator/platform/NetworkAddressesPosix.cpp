@@ -6,8 +6,8 @@
 #include <net/if.h>
 #include <netinet/in.h>
 
-std::vector<std::string> MachineAddresses() {
-  std::vector<std::string> addresses;
+std::vector<NetworkAddress> MachineAddresses() {
+  std::vector<NetworkAddress> addresses;
   ifaddrs* list = nullptr;
   if (getifaddrs(&list) != 0) return addresses;
   for (const ifaddrs* i = list; i; i = i->ifa_next) {
@@ -18,7 +18,7 @@ std::vector<std::string> MachineAddresses() {
     char text[INET_ADDRSTRLEN] = {};
     inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr, text,
               sizeof text);
-    addresses.push_back(text);
+    addresses.push_back({text, i->ifa_name ? i->ifa_name : ""});
   }
   freeifaddrs(list);
   return addresses;

@@ -7,8 +7,23 @@
 
 #include <vector>
 
-std::vector<std::string> MachineAddresses() {
-  std::vector<std::string> addresses;
+namespace {
+
+// The adapter's name as the system shows it ("Wi-Fi", "Ethernet 2"), in UTF-8.
+std::string Utf8(const wchar_t* name) {
+  if (!name) return std::string();
+  const int n = WideCharToMultiByte(CP_UTF8, 0, name, -1, nullptr, 0, nullptr, nullptr);
+  if (n <= 1) return std::string();
+  std::string text(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, name, -1, &text[0], n, nullptr, nullptr);
+  text.pop_back();  // the terminating zero
+  return text;
+}
+
+}  // namespace
+
+std::vector<NetworkAddress> MachineAddresses() {
+  std::vector<NetworkAddress> addresses;
   const ULONG flags = GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER;
   // The list's size is known only by asking; it may grow between two calls.
   ULONG size = 16 * 1024;
@@ -22,6 +37,7 @@ std::vector<std::string> MachineAddresses() {
   if (result != NO_ERROR) return addresses;
   for (auto* a = reinterpret_cast<const IP_ADAPTER_ADDRESSES*>(buffer.data()); a; a = a->Next) {
     if (a->OperStatus != IfOperStatusUp || a->IfType == IF_TYPE_SOFTWARE_LOOPBACK) continue;
+    const std::string adapter = Utf8(a->FriendlyName);
     for (auto* u = a->FirstUnicastAddress; u; u = u->Next) {
       const sockaddr* address = u->Address.lpSockaddr;
       if (!address || address->sa_family != AF_INET) continue;
@@ -30,7 +46,7 @@ std::vector<std::string> MachineAddresses() {
       if ((ntohl(host.s_addr) >> 24) == 127) continue;
       char text[INET_ADDRSTRLEN] = {};
       inet_ntop(AF_INET, &host, text, sizeof text);
-      addresses.push_back(text);
+      addresses.push_back({text, adapter});
     }
   }
   return addresses;

@@ -31,6 +31,11 @@ constexpr int kPhoneInset = 16;
 // The most the QR code, quiet zone included, takes across; its modules are whole pixels.
 constexpr int kQrMaxSide = kPhonePanel.right - kPhonePanel.left - 2 * kPhoneInset;
 constexpr int kPhoneLineHeight = 19;
+// Under the panel's title: the network the address is on, and with several, the button that
+// opens the menu of the others; the QR code below it.
+constexpr RECT kNetworkPicker = {kPhonePanel.left + kPhoneInset, kPhonePanel.top + 42,
+                                 kPhonePanel.right - kPhoneInset, kPhonePanel.top + 70};
+constexpr int kQrTop = kNetworkPicker.bottom + 12;
 
 inline RECT SoftButtonRect(int button) {
   const int centre = kLcd.left + kLcdWidthOnScreen * (2 * button + 1) / 8;

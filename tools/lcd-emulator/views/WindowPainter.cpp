@@ -43,6 +43,16 @@ void Rounded(HDC dc, const RECT& r, int radius, COLORREF fill, COLORREF edge) {
   SelectObject(dc, brush);
 }
 
+void Triangle(HDC dc, const POINT (&corners)[3], COLORREF colour) {
+  SetDCBrushColor(dc, colour);
+  SetDCPenColor(dc, colour);
+  const HGDIOBJ brush = SelectObject(dc, GetStockObject(DC_BRUSH));
+  const HGDIOBJ pen = SelectObject(dc, GetStockObject(DC_PEN));
+  Polygon(dc, corners, 3);
+  SelectObject(dc, pen);
+  SelectObject(dc, brush);
+}
+
 void Text(HDC dc, const std::wstring& text, RECT r, COLORREF colour, UINT format) {
   SetTextColor(dc, colour);
   DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r,
@@ -86,7 +96,8 @@ std::vector<std::wstring> AddressLines(HDC dc, const std::wstring& address, int 
 
 }  // namespace
 
-WindowPainter::WindowPainter(const std::string& pairingAddress) : width_(kClientWidth) {
+WindowPainter::WindowPainter(std::vector<PhoneAddress> phoneAddresses)
+    : phones_(std::move(phoneAddresses)), width_(kClientWidth) {
   const auto font = [](int height, int weight) {
     return CreateFontW(-height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
@@ -97,11 +108,25 @@ WindowPainter::WindowPainter(const std::string& pairingAddress) : width_(kClient
   bold_ = font(16, FW_BOLD);
   big_ = font(28, FW_NORMAL);
   lcd_ = TopDownBitmap(kLcdWidthOnScreen, kLcdHeightOnScreen, lcdPixels_);
-  if (pairingAddress.empty()) return;
-  address_ = Widen(pairingAddress);
+  if (phones_.empty()) return;
   width_ = kClientWidth + kPhoneWidth;
+  Pick(0);
+}
+
+void WindowPainter::Pick(size_t index) {
+  if (index >= phones_.size()) return;
+  picked_ = index;
+  address_ = Widen(phones_[index].url);
+  if (qr_) DeleteObject(qr_);
+  qr_ = nullptr;
+  qrSide_ = 0;
   QrCode code;
-  if (code.Encode(pairingAddress)) MakeQr(code);
+  if (code.Encode(phones_[index].url)) MakeQr(code);
+}
+
+std::wstring WindowPainter::NetworkName(const NetworkAddress& network, const wchar_t* separator) {
+  const std::wstring address = Widen(network.address);
+  return network.adapter.empty() ? address : address + separator + Widen(network.adapter);
 }
 
 WindowPainter::~WindowPainter() {
@@ -184,7 +209,7 @@ void WindowPainter::Paint(HDC dc, const EmulatorState& state, const DeviceBitmap
        DT_RIGHT);
   Text(dc, note, kNote, kMuted, DT_LEFT);
   PaintApplets(dc, state);
-  if (!address_.empty()) PaintPhone(dc);
+  if (!phones_.empty()) PaintPhone(dc);
   SelectObject(dc, oldFont);
 }
 
@@ -194,7 +219,8 @@ void WindowPainter::PaintPhone(HDC dc) const {
   SelectObject(dc, bold_);
   Text(dc, L"On a phone or tablet", RECT{left, kPhonePanel.top + 12, right, kPhonePanel.top + 36},
        kText, DT_LEFT);
-  int top = kPhonePanel.top + 44;
+  PaintNetworkPicker(dc);
+  int top = kQrTop;
   if (qr_) {
     const HDC source = CreateCompatibleDC(dc);
     const HGDIOBJ old = SelectObject(source, qr_);
@@ -209,12 +235,32 @@ void WindowPainter::PaintPhone(HDC dc) const {
     top += kPhoneLineHeight;
   }
   const std::wstring how =
-      L"Scan the code with the phone's camera, or open the address in its browser. The phone "
-      L"must be on the same network as this computer.";
+      std::wstring(
+          L"Scan the code with the phone's camera, or open the address in its browser. "
+          L"The phone must be on the same network as this computer") +
+      (phones_.size() > 1 ? L": pick that network above." : L".");
   RECT r{left, top + 10, right, kPhonePanel.bottom - 12};
   SetTextColor(dc, kMuted);
   DrawTextW(dc, how.c_str(), static_cast<int>(how.size()), &r,
             DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
+}
+
+void WindowPainter::PaintNetworkPicker(HDC dc) const {
+  SelectObject(dc, body_);
+  const std::wstring name = NetworkName(phones_[picked_].network, L"   ");
+  if (phones_.size() == 1) {
+    Text(dc, L"Network: " + name, kNetworkPicker, kMuted, DT_LEFT);
+    return;
+  }
+  // A drop-down button: the network shown, and an arrow that says there are more.
+  Rounded(dc, kNetworkPicker, 10, RGB(0x2a, 0x2e, 0x35), RGB(0x3c, 0x42, 0x4c));
+  RECT label = kNetworkPicker;
+  label.left += 10;
+  label.right -= 28;
+  Text(dc, name, label, kText, DT_LEFT);
+  const int x = kNetworkPicker.right - 18, y = (kNetworkPicker.top + kNetworkPicker.bottom) / 2;
+  const POINT arrow[] = {{x - 5, y - 3}, {x + 5, y - 3}, {x, y + 3}};
+  Triangle(dc, arrow, kText);
 }
 
 void WindowPainter::PaintLcd(HDC dc, const DeviceBitmap& image, bool plugged) const {
@@ -289,13 +335,7 @@ void WindowPainter::PaintApplets(HDC dc, const EmulatorState& state) const {
       // The mark of the applet on display: a small triangle pointing at its row.
       const int mid = top + kRowHeight / 2;
       const POINT mark[] = {{columns[0], mid - 6}, {columns[0], mid + 6}, {columns[0] + 10, mid}};
-      SetDCBrushColor(dc, kAccent);
-      SetDCPenColor(dc, kAccent);
-      const HGDIOBJ brush = SelectObject(dc, GetStockObject(DC_BRUSH));
-      const HGDIOBJ pen = SelectObject(dc, GetStockObject(DC_PEN));
-      Polygon(dc, mark, 3);
-      SelectObject(dc, pen);
-      SelectObject(dc, brush);
+      Triangle(dc, mark, kAccent);
     }
     const std::wstring cells[] = {L"", std::to_wstring(a.id), Widen(a.name),
                                   std::to_wstring(a.priority), a.hasImage ? L"yes" : L"no"};

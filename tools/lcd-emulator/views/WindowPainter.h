@@ -1,13 +1,15 @@
 // Paints the emulator's window with GDI: the LCD at screen size, its buttons, the applets and,
-// given a pairing address, the phone panel with its QR code.
+// given addresses for a phone, the phone panel with the picked one's network and QR code.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tools/lcd-emulator/core/EmulatorCore.h"
+#include "tools/lcd-emulator/platform/NetworkAddresses.h"
 #include "tools/lcd-emulator/views/WindowView.h"
 
 class QrCode;
@@ -15,8 +17,9 @@ class QrCode;
 // Its fonts and pictures belong to the thread that made it, the window's.
 class WindowPainter {
  public:
-  // pairingAddress: the address a phone opens; empty for no phone panel.
-  explicit WindowPainter(const std::string& pairingAddress);
+  // phoneAddresses: what a phone opens on each network; none for no phone panel. The first is
+  // picked.
+  explicit WindowPainter(std::vector<PhoneAddress> phoneAddresses);
   ~WindowPainter();
   WindowPainter(const WindowPainter&) = delete;
   WindowPainter& operator=(const WindowPainter&) = delete;
@@ -26,6 +29,12 @@ class WindowPainter {
   // Everything the window shows, drawn into dc (the client area's size).
   void Paint(HDC dc, const EmulatorState& state, const DeviceBitmap& image, const WindowInfo& info,
              const std::wstring& note, bool recording) const;
+  // Shows the phone address of that index (of phoneAddresses) from the next paint on.
+  void Pick(size_t index);
+  size_t Picked() const { return picked_; }
+  // How a network is named in the panel and in its menu: its address, and its adapter's name
+  // after the separator.
+  static std::wstring NetworkName(const NetworkAddress& network, const wchar_t* separator);
   // UTF-8 as the window's text; control characters, which would garble a line, become '?'.
   static std::wstring Widen(const std::string& utf8);
 
@@ -42,8 +51,12 @@ class WindowPainter {
   HFONT big_ = nullptr;
   HBITMAP lcd_ = nullptr;
   uint32_t* lcdPixels_ = nullptr;
-  HBITMAP qr_ = nullptr;
+  void PaintNetworkPicker(HDC dc) const;
+
+  HBITMAP qr_ = nullptr;  // of the picked address
   int qrSide_ = 0;
-  std::wstring address_;  // empty: no phone panel
+  std::vector<PhoneAddress> phones_;  // none: no phone panel
+  size_t picked_ = 0;
+  std::wstring address_;  // the picked one's
   int width_;
 };

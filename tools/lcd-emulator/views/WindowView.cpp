@@ -22,6 +22,8 @@ constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBO
 // Posted by other threads: the core changed (at most one waits at a time), or Stop.
 constexpr UINT kChangedMessage = WM_APP + 1;
 constexpr UINT kStopMessage = WM_APP + 2;
+// Posted to itself: the network picker was clicked, and the menu opens once the click is over.
+constexpr UINT kNetworkMenuMessage = WM_APP + 3;
 constexpr int kNameTries = 9;  // per second: a second save or reel takes -2, -3, ...
 
 // The name of a Save PNG or a Record made now, before its number and extension, e.g.
@@ -76,7 +78,7 @@ void WindowView::Run(std::promise<std::string>& started) {
                       std::to_string(GetLastError()) + ")");
     return;
   }
-  painter_ = std::make_unique<WindowPainter>(info_.pairingAddress);
+  painter_ = std::make_unique<WindowPainter>(info_.phoneAddresses);
   RECT frame{0, 0, painter_->Width(), kClientHeight};
   AdjustWindowRectEx(&frame, kStyle, FALSE, 0);
   HWND window = CreateWindowExW(0, kClassName, kTitle, kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
@@ -122,6 +124,9 @@ intptr_t WindowView::HandleMessage(HWND window, unsigned message, uintptr_t wPar
       return 0;
     case kStopMessage:
       DestroyWindow(window);
+      return 0;
+    case kNetworkMenuMessage:
+      PickNetwork(window);
       return 0;
     case WM_ERASEBKGND:
       return 1;  // the paint covers every pixel
@@ -202,6 +207,9 @@ WindowView::Action WindowView::ActionAt(int x, int y) const {
   if (Inside(kPlugButton, x, y)) return Action::kPlug;
   if (Inside(kSaveButton, x, y)) return Action::kSave;
   if (Inside(kRecordButton, x, y) && info_.reels) return Action::kRecord;
+  if (x >= kClientWidth && Inside(kNetworkPicker, x, y) && info_.phoneAddresses.size() > 1) {
+    return Action::kNetwork;
+  }
   return Action::kNone;
 }
 
@@ -239,6 +247,10 @@ void WindowView::Act(Action action) {
     } else {
       core_.Plug();
     }
+    return;
+  }
+  if (action == Action::kNetwork) {
+    if (HWND window = window_.load()) PostMessageW(window, kNetworkMenuMessage, 0, 0);
     return;
   }
   if (action == Action::kSave) Save();
@@ -281,6 +293,26 @@ void WindowView::Record() {
   }
   note_ = reel_ ? L"recording to " + WindowPainter::Widen(reelPath_) + L" (Stop ends it)"
                 : WindowPainter::Widen(error);
+}
+
+void WindowView::PickNetwork(HWND window) {
+  const HMENU menu = CreatePopupMenu();
+  if (!menu) return;
+  for (size_t i = 0; i < info_.phoneAddresses.size(); ++i) {
+    // The tab sets the adapter's name apart, right-aligned as a menu does.
+    const std::wstring name = WindowPainter::NetworkName(info_.phoneAddresses[i].network, L"\t");
+    AppendMenuW(menu, MF_STRING | (i == painter_->Picked() ? MF_CHECKED : MF_UNCHECKED), i + 1,
+                name.c_str());
+  }
+  POINT corner{kNetworkPicker.left, kNetworkPicker.bottom};
+  ClientToScreen(window, &corner);
+  const int chosen = TrackPopupMenu(
+      menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, corner.x,
+      corner.y, 0, window, nullptr);
+  DestroyMenu(menu);
+  if (chosen <= 0) return;
+  painter_->Pick(static_cast<size_t>(chosen - 1));
+  InvalidateRect(window, nullptr, FALSE);
 }
 
 void WindowView::CheckReel() {

@@ -1,6 +1,6 @@
 // The emulator's own desktop window on Windows: the LCD scaled up, its soft buttons, the plug, a
 // PNG of the picture, the connected applets and, with the web view on the network, the address
-// for a phone with its QR code.
+// for a phone with its QR code, on the network the user picks.
 #pragma once
 
 #include <array>
@@ -11,8 +11,10 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tools/lcd-emulator/core/EmulatorCore.h"
+#include "tools/lcd-emulator/platform/NetworkAddresses.h"
 #include "tools/lcd-emulator/snapshots/ReelRecorder.h"
 
 struct HWND__;
@@ -23,9 +25,11 @@ struct WindowInfo {
   uint16_t servicePort = 0;
   uint16_t controlPort = 0;
   std::string saveDirectory = ".";
-  // The address a phone opens, pairing code included; when set, a panel beside the LCD shows it
-  // and its QR code, and the window is wider by that panel.
-  std::string pairingAddress;
+  // The web view's addresses for a phone, one for each of the machine's networks (a PC may have
+  // Wi-Fi, a cable and a VPN); when there are any, a panel beside the LCD shows one of them with
+  // its QR code, the first at start, another when the user picks its network, and the window is
+  // wider by that panel.
+  std::vector<PhoneAddress> phoneAddresses;
   ReelRecorder* reels = nullptr;  // none: no Record button
 };
 
@@ -58,7 +62,7 @@ class WindowView : public EmulatorObserver {
   void OnEmulatorChanged(EmulatorChange change) override;
 
  private:
-  enum class Action { kNone, kPlug, kSave, kRecord };
+  enum class Action { kNone, kPlug, kSave, kRecord, kNetwork };
 
   void Run(std::promise<std::string>& started);
   // The window procedure's work, on the window's thread; the types are those of WPARAM, LPARAM
@@ -76,6 +80,8 @@ class WindowView : public EmulatorObserver {
   void Act(Action action);
   void Save();
   void Record();
+  // The menu of the phone's networks, under the phone panel's picker; the one chosen is shown.
+  void PickNetwork(HWND__* window);
   // A reel that stopped by itself (its bound, a full disk) is let go, and the note says why.
   void CheckReel();
 

@@ -18,7 +18,10 @@ bool WebPairing::Prepare(const EmulatorOptions& options, uint16_t port, std::str
                         ? code_.Generate(error)
                         : code_.LoadOrCreate(options.pairingCodeFile, error);
   if (!made) return false;
-  addresses_ = MachineAddresses();
+  for (const NetworkAddress& a : MachineAddresses()) {
+    addresses_.push_back(a.address);
+    adapters_.push_back(a.adapter);
+  }
   if (addresses_.empty()) {
     error = "this machine has no network address to serve the web view on";
     return false;
@@ -56,6 +59,15 @@ std::vector<std::string> WebPairing::Announcement() const {
 
 std::string WebPairing::Address() const {
   return AddressToOpen(addresses_.front(), port_, code_.Text());
+}
+
+std::vector<PhoneAddress> WebPairing::PhoneAddresses() const {
+  std::vector<PhoneAddress> phone;
+  for (size_t i = 0; i < addresses_.size(); ++i) {
+    phone.push_back(
+        {{addresses_[i], adapters_[i]}, AddressToOpen(addresses_[i], port_, code_.Text())});
+  }
+  return phone;
 }
 
 std::string WebPairing::Note() const { return "phone: " + Address(); }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tools/lcd-emulator/core/EmulatorOptions.h"
+#include "tools/lcd-emulator/platform/NetworkAddresses.h"
 #include "tools/lcd-emulator/web/PairingCode.h"
 #include "tools/lcd-emulator/web/WebRoutes.h"
 
@@ -23,6 +24,9 @@ class WebPairing {
   std::vector<std::string> Announcement() const;
   // The address to open on a phone, with the code (of the first address served).
   std::string Address() const;
+  // For each address served, in the order the system lists them: the address with its adapter,
+  // and the address to open on a phone there.
+  std::vector<PhoneAddress> PhoneAddresses() const;
   // One line of at most 80 columns for the terminal view's status area.
   std::string Note() const;
   // The QR code of the address, for a terminal.
@@ -31,6 +35,7 @@ class WebPairing {
  private:
   PairingCode code_;
   std::vector<std::string> addresses_;
+  std::vector<std::string> adapters_;  // of each address
   uint16_t port_ = 0;
   bool viewOnly_ = false;
   QrCode qr_;
