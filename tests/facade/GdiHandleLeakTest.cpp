@@ -1,5 +1,6 @@
-// Every kind of control drawn many times with the GDI handle table all but full: a handle lost at
-// each draw soon leaves none, and the draws after that come out wrong.
+// Every kind of control drawn, and initialised again, many times with the GDI handle table all
+// but full: a handle lost at each draw or each Initialize soon leaves none, and what comes after
+// that fails or draws wrong.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -153,6 +154,56 @@ TEST(GdiHandleLeakTest, EveryKindDrawsRightWhenHandlesAreScarce) {
                     << FrameText(drawn[pass]);
       break;
     }
+  }
+}
+
+// A page whose controls can be reached one by one, as the page holds them.
+class OpenPage : public LcdPage {
+ public:
+  using LcdPage::LcdPage;
+  const std::vector<LcdControl*>& Controls() const { return controls_; }
+};
+
+// The frame of a page holding one control of the kind after the page and its controls were
+// initialised again times times (as a reconnecting device output initialises its screens), each
+// Initialize succeeding.
+DeviceBitmap DrawAfterInitializing(const Kind& kind, TestClock& clock, int times, bool scarce) {
+  LcdApplet owner;
+  OpenPage page(&owner, kLcdWidth, kLcdHeight);
+  clock.Set(kStart);
+  page.Initialize();
+  kind.build(page);
+  std::unique_ptr<ScarceGdiHandles> handles;
+  if (scarce) handles = std::make_unique<ScarceGdiHandles>(kSpareHandles);
+  for (int time = 1; time <= times; ++time) {
+    const int status = page.Initialize();
+    EXPECT_EQ(0, status) << "the page's Initialize number " << time;
+    for (LcdControl* control : page.Controls()) {
+      const int controlStatus = control->Initialize();
+      EXPECT_EQ(0, controlStatus) << "a control's Initialize number " << time;
+      if (status != 0 || controlStatus != 0) return DeviceBitmap{};
+    }
+  }
+  clock.Advance(kPassMs);
+  page.Update(clock.Now());
+  EXPECT_EQ(0, page.Draw());
+  const DeviceBitmap* frame = page.GetDeviceBitmap();
+  return frame ? *frame : DeviceBitmap{};
+}
+
+// Initializing again replaces what the last Initialize made, fonts and pens, and never keeps
+// both: many times with the table all but full, every kind still initialises and draws as it did
+// after one time with the table free.
+TEST(GdiHandleLeakTest, EveryKindInitializedAgainAndAgainKeepsNoOldHandle) {
+  TestClock clock;
+  for (const Kind& kind : kKinds) {
+    SCOPED_TRACE(kind.name);
+    const DeviceBitmap expected = DrawAfterInitializing(kind, clock, 1, false);
+    ASSERT_GT(CountLitPixels(expected), 0) << "the kind draws something";
+    const DeviceBitmap drawn = DrawAfterInitializing(kind, clock, kDraws, true);
+    EXPECT_TRUE(SameFrame(expected, drawn)) << "expected:\n"
+                                            << FrameText(expected) << "drawn:\n"
+                                            << FrameText(drawn);
   }
 }
 

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <new>
+#include <vector>
 #include <string>
 
 #include "lcdsvc/LcdScriptedService.h"
@@ -145,6 +148,38 @@ TEST_F(LcdAppletTest, ButtonEventsOfSeveralButtonsAtOnceAreIgnored) {
   EXPECT_TRUE(applet.IsButtonPressed(3));
   EXPECT_FALSE(applet.IsButtonPressed(4));
   EXPECT_FALSE(applet.IsButtonPressed(-1));
+}
+
+// The applet is built over bytes all set, so that what lies just past either button array (the
+// other array, padding, the next field) reads as set: a query that looked there would answer 1.
+TEST_F(LcdAppletTest, ButtonQueriesAnswerZeroOutsideTheFourButtons) {
+  alignas(LcdApplet) unsigned char storage[sizeof(LcdApplet)];
+  std::memset(storage, 0xFF, sizeof storage);
+  LcdApplet& a = *new (storage) LcdApplet;
+  ASSERT_EQ(S_OK, Initialize(a));
+  const struct {
+    const char* state;
+    std::vector<uint32_t> updates;  // the buttons each Update reads
+  } states[] = {
+      {"every button held over two updates", {15, 15}},
+      {"every button just pressed", {0, 15}},
+      {"every button just released", {15, 0}},
+      {"every button idle", {0, 0}},
+  };
+  for (const auto& s : states) {
+    SCOPED_TRACE(s.state);
+    for (uint32_t buttons : s.updates) {
+      service.SetButtons(buttons);
+      a.Update();
+    }
+    for (const int index : {-1, 4, 5}) {
+      SCOPED_TRACE(testing::Message() << "index " << index);
+      EXPECT_FALSE(a.IsButtonPressed(index));
+      EXPECT_FALSE(a.IsButtonTriggered(index));
+      EXPECT_FALSE(a.IsButtonReleased(index));
+    }
+  }
+  a.~LcdApplet();
 }
 
 TEST_F(LcdAppletTest, PageIndexesAreChecked) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace {
 
 TEST(Utf8, FromUtf16) {
@@ -57,6 +59,42 @@ TEST(Utf8, Validity) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.valid, IsValidUtf8(c.text.data(), c.text.size())) << testing::PrintToString(c.text);
+  }
+}
+
+// Each side of the boundaries between one, two, three and four bytes, both ways: encoded from
+// UTF-32 and UTF-16 into the shortest form, and that form accepted while the same value one byte
+// longer (overlong) is refused.
+TEST(Utf8, BoundariesBetweenLengths) {
+  const struct {
+    char32_t value;
+    std::string shortest;
+    std::string overlong;  // empty: no longer form exists
+  } cases[] = {
+      {0x7F, "\x7F", "\xC1\xBF"},
+      {0x80, "\xC2\x80", "\xE0\x82\x80"},
+      {0x7FF, "\xDF\xBF", "\xE0\x9F\xBF"},
+      {0x800, "\xE0\xA0\x80", "\xF0\x80\xA0\x80"},
+      {0xFFFF, "\xEF\xBF\xBF", "\xF0\x8F\xBF\xBF"},
+      {0x10000, "\xF0\x90\x80\x80", ""},
+      {0x10FFFF, "\xF4\x8F\xBF\xBF", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "U+" << std::hex << static_cast<uint32_t>(c.value));
+    const char32_t utf32[] = {c.value, 0};
+    EXPECT_EQ(c.shortest, Utf32ToUtf8(utf32));
+    std::u16string utf16;
+    if (c.value < 0x10000) {
+      utf16 += static_cast<char16_t>(c.value);
+    } else {
+      utf16 += static_cast<char16_t>(0xD800 + ((c.value - 0x10000) >> 10));
+      utf16 += static_cast<char16_t>(0xDC00 + ((c.value - 0x10000) & 0x3FF));
+    }
+    EXPECT_EQ(c.shortest, Utf16ToUtf8(utf16.c_str()));
+    EXPECT_TRUE(IsValidUtf8(c.shortest.data(), c.shortest.size()));
+    if (!c.overlong.empty()) {
+      EXPECT_FALSE(IsValidUtf8(c.overlong.data(), c.overlong.size()));
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 // Hostile local peers against the emulator program, each with its figure: silent connections on
 // the service and control ports, a stream of unique names, a flood of every-frame snapshots; and
-// the telemetry sender given an endless recording.
+// the telemetry sender given an endless recording, and recordings whose size tells nothing.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -440,6 +441,64 @@ TEST(Hostile, TheSenderHoldsARecordingOfShortLinesInLittleMoreThanItsSize) {
       "hostile: telemetry-sender --file with 64 MiB of 2-byte lines: loaded and printed 3 in %.0f "
       "ms, peak working set %lld kB\n",
       run.ms, run.peakKb);
+}
+
+// Writes text into the FIFO at path once a reader opens it, waiting for one no longer than
+// kWaitMs, so that a sender that never opens it leaves nothing blocked.
+std::thread FeedFifo(const std::string& path, std::string text) {
+  return std::thread([path, text] {
+    const auto start = Clock::now();
+    int fd;
+    while ((fd = open(path.c_str(), O_WRONLY | O_NONBLOCK)) < 0 && MsSince(start) < kWaitMs)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (fd < 0) return;
+    fcntl(fd, F_SETFL, 0);
+    EXPECT_EQ(static_cast<ssize_t>(text.size()), write(fd, text.data(), text.size()));
+    close(fd);
+  });
+}
+
+// The sender makes room for a recording by its size only when that size can be read and is
+// within the bound: a FIFO has none to read, and a sparse file of a terabyte, refused once the
+// bound is read, claims room no machine has. Either is held in a few megabytes.
+TEST(Hostile, TheSenderMakesNoRoomForASizeItCannotReadOrRefuses) {
+  const std::string folder =
+      (std::filesystem::temp_directory_path() / ("sizes-" + std::to_string(getpid()))).string();
+  std::filesystem::create_directories(folder);
+  const std::string fifo = folder + "/fifo";
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  const std::string sparse = folder + "/sparse";
+  std::ofstream(sparse, std::ios::binary) << "7\n";
+  std::filesystem::resize_file(sparse, std::uintmax_t{1} << 40);
+  const struct {
+    const char* what;
+    std::string path;
+    int exitStatus;
+    std::string output;
+  } cases[] = {
+      {"a FIFO carrying three datagrams", fifo, 0, "1\n2\n3\n"},
+      {"a sparse file of 1 TiB", sparse, 2,
+       "telemetry-sender: '" + sparse +
+           "' is larger than 64 MiB, the most a recorded flight may be\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::thread feeder;
+    if (c.path == fifo) feeder = FeedFifo(fifo, "1\n2\n3\n");
+    const SenderRun run = RunSenderProcess({"--print", "--count", "3", "--file", c.path});
+    if (feeder.joinable()) feeder.join();
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == c.exitStatus)
+        << run.status << ": " << run.output;
+    EXPECT_EQ(c.output, run.output);
+    // The sanitizer's own share of this process is about 20 MB.
+    EXPECT_LT(run.peakKb, static_cast<long long>(RecordedFlight::kMaxFileBytes / 1024))
+        << "peak working set, kB";
+    std::printf(
+        "hostile: telemetry-sender --file with %s: exit status %d after %.0f ms, peak "
+        "working set %lld kB\n",
+        c.what, WIFEXITED(run.status) ? WEXITSTATUS(run.status) : -1, run.ms, run.peakKb);
+  }
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
