@@ -4,12 +4,16 @@
 without root rights made there, then removed.
 
 Checks: apt installs it with what it depends on; a start without Wine, or where the prefix
-cannot be made, says so; the installed emulator, sender and flightlcd show page 0 with the
-sender's values (read through the emulator's control port), with a progress line while the first
-start makes the Wine prefix under the user's home; a second start while the applet runs says so;
-flightlcd --stop stops it, a start after that shows page 0 again and Ctrl-C stops that one;
+cannot be made, says so; a first start killed half-way through making the Wine prefix, Wine's
+programs left behind, is repaired by the next start, which then shows page 0 with the sender's
+values (read through the emulator's control port) with the installed emulator and sender; a
+second start while the applet runs says so, and a second user's start and stop say that another
+user's applet holds the port; flightlcd --stop stops it, a start after that shows page 0 again
+and Ctrl-C stops that one; Ctrl-C during a first start stops it, leaving no Wine program
+running, and flightlcd --remove-prefix leaves nothing of Wine or flightlcd in that user's home;
 `man flightlcd` shows the page that says where the prefix is; removing the package leaves none of
-its files. Prints the install time and each start's time to the first page.
+its files, and the user's prefix. Prints the install time, each start's time to the first page
+and the prefix's size.
 """
 
 import argparse
@@ -25,8 +29,10 @@ from emulatorcheck import (Failure, control, image, read_frame_text, stop_proces
                            wait_for)
 
 USER = "flightlcd-pilot"
+COPILOT = "flightlcd-copilot"  # a second user of the same machine
 HOME = Path("/home") / USER
-PREFIX = HOME / ".local/share/flightlcd/wineprefix"
+PREFIX_PATH = ".local/share/flightlcd/wineprefix"
+PREFIX = HOME / PREFIX_PATH
 CONTROL_PORT = 6062  # the emulator's default, as a user runs it
 PATIENCE = 120  # seconds for the first start, which makes the Wine prefix
 
@@ -41,10 +47,56 @@ def run(*command, timeout=300):
     return result.stdout
 
 
-def as_user(*command, environment=()):
+def as_user(*command, environment=(), user=USER):
     """The command line that runs command as the user, with a user's plain environment."""
-    return ["runuser", "-u", USER, "--", "env", "-i", f"HOME={HOME}", f"USER={USER}",
+    home = Path("/home") / user
+    return ["runuser", "-u", user, "--", "env", "-i", f"HOME={home}", f"USER={user}",
             "PATH=/usr/local/bin:/usr/bin:/bin", "LANG=C.UTF-8", *environment, *command]
+
+
+def user_processes(user, name):
+    """The numbers of the user's processes whose command line holds name."""
+    found = subprocess.run(["pgrep", "-u", user, "-f", name], capture_output=True, text=True)
+    return [int(pid) for pid in found.stdout.split()]
+
+
+def wine_left(user):
+    """Whether any Wine program or server of the user's still runs."""
+    return bool(user_processes(user, "wineserver") or user_processes(user, r"\.exe"))
+
+
+def check_two_users(copilot_run):
+    """While the pilot's applet runs, the copilot's start and stop say that another user's applet
+    holds the port."""
+    for arguments, expected in (((), "another user, flightlcd-pilot"),
+                                (("--stop",), "not running for this user")):
+        result = copilot_run(*arguments)
+        if result.returncode != 1 or expected not in result.stderr or \
+                "another user, flightlcd-pilot" not in result.stderr:
+            raise Failure(f"the second user's flightlcd {' '.join(arguments)} ended "
+                          f"{result.returncode}, saying {result.stdout}{result.stderr}")
+        print(f"a second user's flightlcd {' '.join(arguments)}: {result.stderr.strip()}")
+
+
+def interrupt_first_start(start, log, home, signal_number, kill_set_up_only):
+    """Starts flightlcd for a first time and, once Wine is making the prefix, sends signal_number
+    to the whole start (Ctrl-C sends SIGINT to its group) or, to kill it half-way, to the launcher
+    and the set-up script alone, so that Wine's programs stay behind."""
+    prefix = home / PREFIX_PATH
+    process = start()
+    wait_for("the first start to begin making the Wine prefix",
+             lambda: (prefix / "drive_c").exists() or process.poll() is not None, 60)
+    if (prefix / ".flightlcd-ready").exists() or process.poll() is not None:
+        raise Failure(f"the first start made the prefix before it could be interrupted:\n{log()}")
+    if kill_set_up_only:
+        for pid in user_processes(home.name, "wine-prefix-setup") + [process.pid]:
+            try:
+                os.kill(pid, signal_number)
+            except ProcessLookupError:
+                pass
+    else:
+        os.killpg(process.pid, signal_number)
+    return process.wait(30)
 
 
 def check_failing_starts():
@@ -81,9 +133,10 @@ def main():
     logs = Path("/tmp/logs")
     logs.mkdir()
 
-    def start(name, *command):
+    def start(name, *command, user=USER):
         log = open(logs / f"{name}.log", "w")
-        process = subprocess.Popen(as_user(*command), cwd="/tmp", stdin=subprocess.DEVNULL,
+        process = subprocess.Popen(as_user(*command, user=user), cwd="/tmp",
+                                   stdin=subprocess.DEVNULL,
                                    stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
         processes.append(process)
         return process
@@ -110,6 +163,7 @@ def main():
         if protocol not in files:
             raise Failure(f"the package does not put FlightGear's protocol file at {protocol}")
         run("useradd", "--create-home", USER)
+        run("useradd", "--create-home", COPILOT)
         check_failing_starts()
 
         start("emulator", "lcd-emulator", "--no-view", "--no-web", "--lifetime", "600")
@@ -117,16 +171,26 @@ def main():
                  lambda: applets() is not None, 20)
         start("sender", "telemetry-sender", "--file", args.flight, "--rate", "20")
 
+        status = interrupt_first_start(lambda: start("killed", "flightlcd"),
+                                       lambda: log("killed"), HOME, signal.SIGKILL, True)
+        left = wine_left(USER)
+        print(f"a first start killed half-way (status {status}); Wine's programs left: {left}")
+
         started = time.monotonic()
         first = start("flightlcd", "flightlcd")
-        wait_for("page 0 with the sender's values after the first start",
+        wait_for("page 0 with the sender's values after the start that repairs the prefix",
                  lambda: image(CONTROL_PORT) == page0, PATIENCE)
-        print(f"first start (the prefix made): page 0 after {time.monotonic() - started:.1f} s")
-        if "making the Wine prefix" not in log("flightlcd"):
-            raise Failure(f"the first start printed no progress line:\n{log('flightlcd')}")
+        print(f"the start after it (the prefix made again): page 0 after "
+              f"{time.monotonic() - started:.1f} s")
+        for line in ("did not finish; making it again", "making the Wine prefix",
+                     "MB in your home"):
+            if line not in log("flightlcd"):
+                raise Failure(f"the start after the killed one did not say {line!r}:\n"
+                              f"{log('flightlcd')}")
         if not (PREFIX / ".flightlcd-ready").is_file() or PREFIX.stat().st_uid != \
                 int(run("id", "-u", USER)):
             raise Failure(f"no Wine prefix of the user's own in {PREFIX}")
+        print(f"the prefix: {run('du', '-sh', str(PREFIX)).split()[0]}")
 
         again = subprocess.run(as_user("flightlcd"), stdin=subprocess.DEVNULL,
                                capture_output=True, text=True, timeout=30)
@@ -134,6 +198,9 @@ def main():
             raise Failure(f"a second start while one runs ended {again.returncode}, saying "
                           f"{again.stdout}{again.stderr}")
         print(f"a second start while one runs: {again.stderr.strip()}")
+        check_two_users(lambda *arguments: subprocess.run(
+            as_user("flightlcd", *arguments, user=COPILOT), stdin=subprocess.DEVNULL,
+            capture_output=True, text=True, timeout=30))
 
         run(*as_user("flightlcd", "--stop"), timeout=30)
         status = first.wait(30)
@@ -154,12 +221,36 @@ def main():
         wait_for("the emulator to see the applet go after Ctrl-C", lambda: applets() == 0, 20)
         print("flightlcd --stop and Ctrl-C each stop the applet")
 
+        copilot_home = Path("/home") / COPILOT
+        status = interrupt_first_start(
+            lambda: start("copilot", "flightlcd", user=COPILOT), lambda: log("copilot"),
+            copilot_home, signal.SIGINT, False)
+        if status != 130 or "stopped while making the Wine prefix" not in log("copilot"):
+            raise Failure(f"Ctrl-C during a first start: flightlcd ended {status}:\n"
+                          f"{log('copilot')}")
+        wait_for("no Wine program of the second user's left after Ctrl-C",
+                 lambda: not wine_left(COPILOT), 20)
+        removed = run(*as_user("flightlcd", "--remove-prefix", user=COPILOT), timeout=60)
+        # The home's own files, and the base folders of a desktop's data and settings.
+        kept = {".bashrc", ".bash_logout", ".profile", ".local", ".local/share", ".config"}
+        left = sorted(str(path.relative_to(copilot_home)) for path in copilot_home.rglob("*")
+                      if str(path.relative_to(copilot_home)) not in kept)
+        if left:
+            raise Failure(f"flightlcd --remove-prefix ({removed.strip()}) left {left}")
+        print(f"Ctrl-C during a first start stops it; then {removed.strip()}, nothing left")
+
         manual = run(*as_user("man", "-P", "cat", "flightlcd"))
-        if "XDG_DATA_HOME" not in manual or "rm -rf ~/.local/share/flightlcd" not in manual:
+        if "XDG_DATA_HOME" not in manual or "flightlcd --remove-prefix" not in manual:
             raise Failure(f"man flightlcd does not say where the prefix is:\n{manual}")
         for program in ("lcd-emulator", "telemetry-sender", "telemetry-print", "lcd-demo-client"):
-            run(*as_user("man", "-w", program))
-        print("man flightlcd: the page, with where the prefix is and how to remove it")
+            page = run(*as_user("man", "-P", "cat", program))
+            if "SEE ALSO" not in page:
+                raise Failure(f"man {program} has no SEE ALSO:\n{page}")
+        if "/usr/share/flightlcd/flightgear-flight.txt" not in \
+                run(*as_user("man", "-P", "cat", "telemetry-sender")):
+            raise Failure("man telemetry-sender does not name the installed flights")
+        print("man flightlcd: the page, with where the prefix is and how to remove it; every "
+              "page with SEE ALSO")
 
         control(CONTROL_PORT, "quit")
         stop_processes(processes)
