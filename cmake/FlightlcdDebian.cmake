@@ -81,7 +81,7 @@ function(flightlcd_debian_package)
   install(FILES ${PROJECT_SOURCE_DIR}/tools/telemetry-sender/sample-flight.txt
     ${PROJECT_SOURCE_DIR}/tools/telemetry-sender/flightgear-flight.txt DESTINATION share/flightlcd)
 
-  # A manual page for every command, from its --help.
+  # A manual page for every command, from its --help and the sections of packaging/PROGRAM.h2m.
   set(summary_lcd-emulator "LCD service emulator: one 160 x 43 LCD with four soft buttons")
   set(summary_telemetry-sender "send flight data datagrams, of a synthetic or a recorded flight")
   set(summary_telemetry-print "print the flight data datagrams that arrive on UDP port 6060")
@@ -89,10 +89,10 @@ function(flightlcd_debian_package)
   set(summary_flightlcd "show flight simulator data on the LCD: the applet under Wine")
   set(pages)
   foreach(program IN LISTS native_programs ITEMS flightlcd)
+    set(sections ${PROJECT_SOURCE_DIR}/packaging/${program}.h2m)
     if(program STREQUAL "flightlcd")
       set(command ${made}/flightlcd)
-      set(extra --include=${PROJECT_SOURCE_DIR}/packaging/flightlcd.h2m)
-      set(depends ${made}/flightlcd ${PROJECT_SOURCE_DIR}/packaging/flightlcd.h2m)
+      set(depends ${made}/flightlcd)
     else()
       # help2man takes the synopsis from a "Usage:" line; some programs write "usage:". The
       # command it runs carries the program's name, which the page takes.
@@ -101,16 +101,15 @@ function(flightlcd_debian_package)
         CONTENT "#!/bin/sh\n'$<TARGET_FILE:${program}>' \"$@\" | sed '1s/^usage:/Usage:/'\n"
         FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
           WORLD_EXECUTE)
-      set(extra)
       set(depends ${program} ${command})
     endif()
     add_custom_command(OUTPUT ${made}/man/${program}.1.gz
       COMMAND ${CMAKE_COMMAND} -E make_directory ${made}/man
       COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${FLIGHTLCD_RELEASE_TIME}
         help2man --no-info --version-string=${PROJECT_VERSION} --name=${summary_${program}}
-        ${extra} --output=${made}/man/${program}.1 ${command}
+        --include=${sections} --output=${made}/man/${program}.1 ${command}
       COMMAND gzip -n -9 -f ${made}/man/${program}.1
-      DEPENDS ${depends}
+      DEPENDS ${depends} ${sections}
       VERBATIM)
     list(APPEND pages ${made}/man/${program}.1.gz)
   endforeach()
