@@ -1,49 +1,31 @@
-// Reading the applet's command line with CLI11.
+// Reading the applet's command line, in the layout that all the programs share.
 #include "app/AppletOptions.h"
 
-#include <CLI/CLI.hpp>
-
-namespace {
-
-constexpr char kProgram[] = "flightlcd";
-
-// The parser, its options written into `options`.
-void Describe(CLI::App& app, AppletOptions&) {
-  app.name(kProgram);
-  app.description(
-      "Shows the flight data that arrives on UDP port 6060 on the LCD service's LCD, on\n"
-      "two pages that soft buttons 0 and 1 choose. It has no window.\n");
-  app.set_help_flag("-h,--help", "show this text and exit");
-  app.set_version_flag("--version", std::string(kProgram) + " " + FLIGHTLCD_VERSION,
-                       "show the program's version and exit");
-  app.footer(
-      "Exit status: 0 when done, 1 when the LCD service's client library cannot start,\n"
-      "2 for a bad option.");
-  app.get_formatter()->label("Usage", "usage");
-  app.get_formatter()->label("OPTIONS", "options");
-}
-
-}  // namespace
+#include "tools/cli/ProgramCommandLine.h"
 
 AppletOptions ParseAppletOptions(const std::vector<std::string>& arguments) {
   AppletOptions options;
-  CLI::App app;
-  Describe(app, options);
-  // CLI11 takes a vector of arguments last first.
-  std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
-  try {
-    app.parse(reversed);
-  } catch (const CLI::CallForHelp&) {
-    options.run = false;
-    options.output = app.help();
-  } catch (const CLI::CallForVersion& version) {
-    options.run = false;
-    options.output = std::string(version.what()) + "\n";
-  } catch (const CLI::ParseError& error) {
-    options.run = false;
-    options.exitCode = AppletOptions::kBadOption;
-    options.errors =
-        std::string(kProgram) + ": " + error.what() + "\nTry '" + kProgram + " --help'.\n";
+  ProgramCommandLine line(
+      "flightlcd",
+      "Shows the flight data that arrives on UDP port 6060 on the LCD service's LCD, on\n"
+      "two pages that soft buttons 0 and 1 choose. It has no window, and one runs per\n"
+      "user: a second start ends at once and leaves the running one on the LCD.",
+      "Exit status: 0 when done, 1 when the LCD service's client library cannot start or\n"
+      "the stopped applet does not end, 2 for a bad option, 3 when this user's applet\n"
+      "already runs, 4 when --stop finds none running.");
+  line.App().add_flag("--stop", options.stop, "end this user's running flightlcd.exe");
+  switch (line.Parse(arguments)) {
+    case ProgramCommandLine::Result::kRun:
+      return options;
+    case ProgramCommandLine::Result::kHelp:
+    case ProgramCommandLine::Result::kVersion:
+      options.output = line.Text();
+      break;
+    case ProgramCommandLine::Result::kError:
+      options.exitCode = AppletOptions::kBadOption;
+      options.errors = line.Text();
+      break;
   }
+  options.run = false;
   return options;
 }

@@ -7,7 +7,13 @@
 struct AppletOptions {
   // Exit statuses, as the help text lists them.
   static constexpr int kDone = 0;
+  static constexpr int kFailed = 1;
   static constexpr int kBadOption = 2;
+  static constexpr int kAlreadyRunning = 3;
+  static constexpr int kNoneRan = 4;
+
+  // --stop: end this user's running applet instead of starting one.
+  bool stop = false;
 
   // False when the program ends at once (help, version, a bad option) with exitCode, after
   // printing output on standard output and errors on standard error.

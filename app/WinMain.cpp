@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "app/AppletConsole.h"
+#include "app/AppletInstance.h"
 #include "app/AppletOptions.h"
 #include "app/FlightPages.h"
 #include "facade/LcdApplet.h"
@@ -15,8 +16,25 @@ namespace {
 // With no usable socket every receive fails at once; this keeps the loop at about 20 passes a
 // second instead of a busy spin, still serving the page and the soft buttons.
 constexpr DWORD kIdlePassMilliseconds = 50;
-// What whatever started the applet sees when the LCD service's client library cannot start.
-constexpr int kStartFailedExitCode = 1;
+// Ending the process takes Wine a moment on a busy machine.
+constexpr DWORD kStopPatienceMilliseconds = 10000;
+
+// --stop: ends this user's running applet and says what became of it.
+int StopRunningApplet() {
+  switch (AppletInstance().StopRunning(kStopPatienceMilliseconds)) {
+    case AppletInstance::Stop::kStopped:
+      AppletConsole::Say("flightlcd: stopped this user's running flightlcd.exe.\n", false);
+      return AppletOptions::kDone;
+    case AppletInstance::Stop::kNoneRan:
+      AppletConsole::Say("flightlcd: no flightlcd.exe of this user was running.\n", false);
+      return AppletOptions::kNoneRan;
+    case AppletInstance::Stop::kDidNotEnd:
+      break;
+  }
+  AppletConsole::Say("flightlcd: this user's running flightlcd.exe did not end within 10 s.\n",
+                     true);
+  return AppletOptions::kFailed;
+}
 
 }  // namespace
 
@@ -27,12 +45,22 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     if (!options.errors.empty()) AppletConsole::Say(options.errors, true);
     return options.exitCode;
   }
+  if (options.stop) return StopRunningApplet();
+  // Before the LCD service hears of this copy, so that a second one never goes on display.
+  AppletInstance instance;
+  if (!instance.Claim()) {
+    AppletConsole::Say(
+        "flightlcd: this user's flightlcd.exe is already running and stays on the LCD; this copy "
+        "ends. To stop the running one: flightlcd.exe --stop\n",
+        true);
+    return AppletOptions::kAlreadyRunning;
+  }
 
   auto* applet = new LcdApplet;
   if (applet->Initialize(L"ZELQUA Mod by Tob_Wrenly", FALSE, FALSE, nullptr, kLcdWidth,
                          kLcdHeight) != S_OK) {
     delete applet;
-    return kStartFailedExitCode;
+    return AppletOptions::kFailed;
   }
   FlightPages pages(*applet);
   pages.Build();

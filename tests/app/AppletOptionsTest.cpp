@@ -11,7 +11,14 @@ namespace {
 TEST(AppletOptionsTest, NoArgumentsRunsTheApplet) {
   const AppletOptions options = ParseAppletOptions({});
   EXPECT_TRUE(options.run);
+  EXPECT_FALSE(options.stop);
   EXPECT_EQ("", options.output + options.errors);
+}
+
+TEST(AppletOptionsTest, StopRunsToEndTheRunningApplet) {
+  const AppletOptions options = ParseAppletOptions({"--stop"});
+  EXPECT_TRUE(options.run);
+  EXPECT_TRUE(options.stop);
 }
 
 TEST(AppletOptionsTest, HelpAndVersionPrintOnStandardOutputAndStartNothing) {
@@ -21,6 +28,7 @@ TEST(AppletOptionsTest, HelpAndVersionPrintOnStandardOutputAndStartNothing) {
   } kCases[] = {
       {{"--help"}, "Shows the flight data"},
       {{"-h"}, "Shows the flight data"},
+      {{"--stop", "--help"}, "Shows the flight data"},
       {{"--no-such-option", "--help"}, "Shows the flight data"},
       {{"--version"}, std::string("flightlcd ") + FLIGHTLCD_VERSION + "\n"},
   };
@@ -32,7 +40,7 @@ TEST(AppletOptionsTest, HelpAndVersionPrintOnStandardOutputAndStartNothing) {
     EXPECT_EQ("", options.errors);
   }
   const std::string help = ParseAppletOptions({"--help"}).output;
-  for (const char* word : {"usage: flightlcd [options]", "--version", "Exit status:"}) {
+  for (const char* word : {"Usage: flightlcd [OPTIONS]", "--stop", "--version", "Exit status:"}) {
     EXPECT_NE(std::string::npos, help.find(word)) << word << " not in\n" << help;
   }
 }
@@ -45,6 +53,7 @@ TEST(AppletOptionsTest, ABadCommandLineIsRefusedNamingWhatIsWrong) {
       {{"--stpo"}, "--stpo"},
       {{"flight.txt"}, "flight.txt"},
       {{"-x"}, "-x"},
+      {{"--stop=later"}, "stop"},
   };
   for (const auto& c : kCases) {
     const AppletOptions options = ParseAppletOptions(c.arguments);

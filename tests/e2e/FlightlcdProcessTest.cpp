@@ -263,7 +263,7 @@ TEST_F(FlightlcdProcessTest, HelpVersionAndABadOptionOnlyPrintAndNeverReachTheSe
     DWORD code;
     std::string says;
   } kCases[] = {
-      {"--help", 0, "usage: flightlcd [options]"},
+      {"--help", 0, "Usage: flightlcd [OPTIONS]"},
       {"--version", 0, std::string("flightlcd ") + FLIGHTLCD_VERSION + "\n"},
       {"--no-such-option", 2,
        "flightlcd: The following argument was not expected: --no-such-option\n"},
@@ -277,6 +277,51 @@ TEST_F(FlightlcdProcessTest, HelpVersionAndABadOptionOnlyPrintAndNeverReachTheSe
     EXPECT_NE(std::string::npos, output.find(c.says)) << c.arguments << " printed: " << output;
   }
   EXPECT_EQ("ok\n", Applets()) << "an applet reached the service";
+}
+
+TEST_F(FlightlcdProcessTest, ASecondStartEndsAtOnceSayingSoAndTheFirstStaysOnDisplay) {
+  ASSERT_NO_FATAL_FAILURE(StartApplet());
+  ASSERT_TRUE(Pass(kCruise));
+  AppletProcess second;
+  ASSERT_TRUE(second.Start(ServiceAddress())) << "error " << second.StartError();
+  const std::string said = second.Output(kPatience.count() * 1000);
+  DWORD code = 99;
+  ASSERT_TRUE(second.WaitForExit(0, code)) << "the second copy kept running";
+  EXPECT_EQ(3u, code);
+  EXPECT_NE(std::string::npos, said.find("already running")) << said;
+  // It never reached the service: one applet there, the first, shown and served.
+  EXPECT_EQ(std::string::npos, Applets().find("ZELQUA", Applets().find("ZELQUA") + 1)) << Applets();
+  EXPECT_TRUE(applet.IsRunning());
+  ASSERT_TRUE(Pass(kClimb));
+  EXPECT_TRUE(Shows("page0-climb"));
+}
+
+TEST_F(FlightlcdProcessTest, StopEndsTheRunningAppletSaysSoAndLetsANewOneStart) {
+  // The run loop of an applet without datagrams waits in its receive the whole time.
+  ASSERT_NO_FATAL_FAILURE(StartApplet());
+  AppletProcess stopper;
+  ASSERT_TRUE(stopper.Start(ServiceAddress(), "--stop"));
+  std::string said = stopper.Output(kPatience.count() * 1000);
+  DWORD code = 99;
+  ASSERT_TRUE(stopper.WaitForExit(0, code)) << "--stop kept running";
+  EXPECT_EQ(0u, code) << said;
+  EXPECT_NE(std::string::npos, said.find("stopped")) << said;
+  EXPECT_TRUE(applet.WaitForExit(0, code)) << "the applet still runs after --stop said so";
+  EXPECT_EQ(0u, code);
+  EXPECT_TRUE(WaitFor([&] { return Applets().find("ZELQUA") == std::string::npos; }))
+      << "the service still lists the stopped applet: " << Applets();
+
+  ASSERT_TRUE(stopper.Start(ServiceAddress(), "--stop"));
+  said = stopper.Output(kPatience.count() * 1000);
+  ASSERT_TRUE(stopper.WaitForExit(0, code)) << "--stop kept running";
+  EXPECT_EQ(4u, code) << said;
+  EXPECT_NE(std::string::npos, said.find("no flightlcd.exe of this user was running")) << said;
+
+  ASSERT_TRUE(WaitFor([] { return UdpPortHolder(TelemetryReceiver::kPort).IsBound(); }))
+      << "the stopped applet kept UDP port 6060";
+  ASSERT_NO_FATAL_FAILURE(StartApplet());
+  ASSERT_TRUE(Pass(kCruise));
+  EXPECT_TRUE(Shows("page0-cruise"));
 }
 
 TEST_F(FlightlcdProcessTest, HostileDatagramsChangeNothingAndTheNextGoodOneShows) {
