@@ -20,3 +20,8 @@ function(flightlcd_add_gtest)
     set_tests_properties(${FLIGHTLCD_TREE}.${arg_NAME} PROPERTIES RESOURCE_LOCK "${arg_LOCKS}")
   endif()
 endfunction()
+
+# The Python tests run under pytest (tests/support/flightlcdtest.py), which Debian's python3-pytest
+# gives Debian's Python; a python3 found first on PATH may lack it.
+set(FLIGHTLCD_PYTHON /usr/bin/python3 CACHE FILEPATH
+  "The Python that runs the Python tests: Debian's, with python3-pytest")

@@ -16,7 +16,6 @@ its files, and the user's prefix. Prints the install time, each start's time to 
 and the prefix's size.
 """
 
-import argparse
 import os
 import signal
 import subprocess
@@ -25,8 +24,9 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from emulatorcheck import (Failure, control, image, read_frame_text, stop_processes,  # noqa: E402
-                           wait_for)
+import flightlcdtest  # noqa: E402
+from flightlcdtest import (Failure, answering, control, image, read_frame_text,  # noqa: E402
+                           stop_processes, wait_for)
 
 USER = "flightlcd-pilot"
 COPILOT = "flightlcd-copilot"  # a second user of the same machine
@@ -123,11 +123,8 @@ def check_failing_starts():
         print(f"{what}: {result.stderr.strip()}")
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    for name in ("deb", "flight", "page0"):
-        parser.add_argument("--" + name, required=True)
-    args = parser.parse_args()
+def test_the_package_as_a_user_gets_it(args):
+    """Each step of the module's description in turn; on a failure, every program's log."""
     page0 = read_frame_text(args.page0)
     processes = []
     logs = Path("/tmp/logs")
@@ -145,7 +142,7 @@ def main():
         return (logs / f"{name}.log").read_text()
 
     def applets():
-        state = control(CONTROL_PORT, "state") or ""
+        state = " ".join(answering(CONTROL_PORT, "state") or [])
         return next((int(word.split("=")[1]) for word in state.split()
                      if word.startswith("applets=")), None)
 
@@ -261,15 +258,13 @@ def main():
         if not PREFIX.is_dir():
             raise Failure("removing the package removed the user's Wine prefix")
         print(f"removed: none of its {len(files)} files left; the user's prefix stays")
-    except (Failure, subprocess.SubprocessError, OSError) as failure:
-        print(f"FAIL: {failure}")
+    except BaseException:
         for path in sorted(logs.iterdir()):
             print(f"--- {path.name}:\n{path.read_text()}")
-        return 1
+        raise
     finally:
         stop_processes(processes)
-    return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(flightlcdtest.run(__file__, ["deb", "flight", "page0"]))

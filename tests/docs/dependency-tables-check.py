@@ -76,8 +76,8 @@ def framework_rows(root):
     return rows
 
 
-def main():
-    root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
+def test_pictures_agree_with_the_link_lines(args):
+    root = pathlib.Path(args.source).resolve()
     targets, links = read_cmake(root)
     edges = readme_edges(root)
     findings = []
@@ -118,15 +118,13 @@ def main():
             findings.append(f"docs/framework.md:{line}: {name} links "
                             f"{', '.join(sorted(actual)) or 'nothing'} "
                             f"({targets[name][0]}), not {', '.join(sorted(linked))}")
-    for finding in findings:
-        print(finding)
-    if findings:
-        print(f"{len(findings)} findings: the dependency pictures and the link lines differ")
-        return 1
+    assert not findings, (f"{len(findings)} findings: the dependency pictures and the link lines "
+                          "differ\n" + "\n".join(findings))
     print(f"{len(targets)} targets and {len(edges)} links agree with README.md and "
           f"docs/framework.md")
-    return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
+    import flightlcdtest
+    sys.exit(flightlcdtest.run(__file__, ["source"]))

@@ -8,7 +8,6 @@ each program prints with --help, line for line; the emulator, the applet and the
 from the folder show page 0 with the sender's values, and soft button 1 brings page 1.
 """
 
-import argparse
 import os
 import shutil
 import subprocess
@@ -17,9 +16,12 @@ import time
 import zipfile
 from pathlib import Path
 
+import pytest
+
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
-from emulatorcheck import (Failure, control, image, read_frame_text, stop_processes,  # noqa: E402
-                           stop_wine_server, wait_for)
+import flightlcdtest  # noqa: E402
+from flightlcdtest import (Failure, answering, control, image, read_frame_text,  # noqa: E402
+                           stop_processes, stop_wine_server, wait_for)
 
 PATIENCE = 60  # seconds; a fresh Wine prefix takes a while to make
 CONTROL_PORT = 6062  # the emulator's default, as a user runs it
@@ -49,6 +51,7 @@ def check_contents(zip_path, folder):
 
 
 def check_imports(root, objdumps):
+    """Every .exe and .dll imports only Windows' own DLLs."""
     for path in sorted(root.rglob("*")):
         if path.suffix not in (".exe", ".dll"):
             continue
@@ -101,67 +104,84 @@ def check_licences(path):
         raise Failure("LICENSES.txt holds qrcodegen's placeholder, not its notice")
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    for name in ("wine-run", "zip", "objdump", "objdump-x86", "flight", "page0", "page1", "out"):
-        parser.add_argument("--" + name, required=True)
-    args = parser.parse_args()
-    out = Path(args.out)
-    shutil.rmtree(out, ignore_errors=True)
-    out.mkdir(parents=True)
-    zip_path = Path(args.zip)
-    print(f"{zip_path.name}: {zip_path.stat().st_size} bytes")
-    page0, page1 = read_frame_text(args.page0), read_frame_text(args.page1)
-    # A Wine prefix of this run's own, made fresh, and nothing of the build tree on the way.
-    env = {key: value for key, value in os.environ.items() if not key.startswith(("LCDSVC", "WINE"))}
-    env["FLIGHTLCD_WINEPREFIX"] = env["WINEPREFIX"] = str(out / "wineprefix")
-    processes = []
+class Folder:
+    """The zip unpacked into an empty folder, and a Wine prefix of this run's own, made fresh,
+    with nothing of the build tree on the way."""
 
-    def start(name, program, *arguments):
-        log = open(out / f"{name}.log", "w")
-        process = subprocess.Popen([args.wine_run, program, *arguments], cwd=root, env=env,
-                                   stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
-                                   start_new_session=True)
-        processes.append(process)
+    def __init__(self, args):
+        self.args = args
+        self.out = Path(args.out)
+        shutil.rmtree(self.out, ignore_errors=True)
+        self.out.mkdir(parents=True)
+        self.zip = Path(args.zip)
+        print(f"{self.zip.name}: {self.zip.stat().st_size} bytes")
+        self.root = check_contents(self.zip, self.out / "unpacked")
+        self.env = {key: value for key, value in os.environ.items()
+                    if not key.startswith(("LCDSVC", "WINE"))}
+        self.env["FLIGHTLCD_WINEPREFIX"] = self.env["WINEPREFIX"] = str(self.out / "wineprefix")
+        self.processes = []
+
+    def start(self, name, program, *arguments):
+        log = open(self.out / f"{name}.log", "w")
+        process = subprocess.Popen([self.args.wine_run, program, *arguments], cwd=self.root,
+                                   env=self.env, stdin=subprocess.DEVNULL, stdout=log,
+                                   stderr=subprocess.STDOUT, start_new_session=True)
+        self.processes.append(process)
         return process
 
-    def usage(program, *arguments):
-        return subprocess.run([args.wine_run, program, *arguments], cwd=root, env=env,
-                              stdin=subprocess.DEVNULL, capture_output=True, text=True,
-                              timeout=PATIENCE).stdout
+    def usage(self, program, *arguments):
+        return subprocess.run([self.args.wine_run, program, *arguments], cwd=self.root,
+                              env=self.env, stdin=subprocess.DEVNULL, capture_output=True,
+                              text=True, timeout=PATIENCE).stdout
 
-    started = time.monotonic()
+    def close(self):
+        stop_processes(self.processes)
+        stop_wine_server(self.env)
+
+
+@pytest.fixture(scope="module")
+def folder(args):
+    folder = Folder(args)
     try:
-        root = check_contents(zip_path, out / "unpacked")
-        check_imports(root, {"x64": args.objdump, "x86": args.objdump_x86})
-
-        check_licences(root / "LICENSES.txt")
-        check_readme_help(root / "README.txt", usage)
-        print(f"README.txt quotes every program's --help; fresh prefix made in "
-              f"{time.monotonic() - started:.1f} s")
-
-        emulator = start("emulator", "lcd-emulator.exe", "--no-view", "--lifetime", "200")
-        wait_for("the emulator on its default control port",
-                 lambda: (control(CONTROL_PORT, "state") or "").startswith("plugged="), PATIENCE)
-        start("applet", "flightlcd.exe")
-        start("sender", "telemetry-sender.exe", "--file", args.flight, "--rate", "20")
-        wait_for("page 0 with the sender's values", lambda: image(CONTROL_PORT) == page0, PATIENCE)
-        print(f"page 0 with the sender's values after {time.monotonic() - started:.1f} s")
-        if not (control(CONTROL_PORT, "tap 1") or "").endswith("ok\n"):
-            raise Failure("the emulator refused tap 1")
-        wait_for("page 1 after soft button 1", lambda: image(CONTROL_PORT) == page1, PATIENCE)
-        print("soft button 1: page 1")
-        control(CONTROL_PORT, "quit")
-        emulator.wait(PATIENCE)
-        print(f"done in {time.monotonic() - started:.1f} s")
-    except (Failure, subprocess.SubprocessError) as failure:
-        print(f"FAIL: {failure} (logs in {out})")
-        return 1
+        yield folder
     finally:
-        stop_processes(processes)
-        stop_wine_server(env)
-    return 0
+        folder.close()
+
+
+def test_every_program_and_dll_imports_only_windows_own(args, folder):
+    check_imports(folder.root, {"x64": args.objdump, "x86": args.objdump_x86})
+
+
+def test_licences_holds_every_notice(folder):
+    check_licences(folder.root / "LICENSES.txt")
+
+
+def test_readme_quotes_every_help(folder):
+    started = time.monotonic()
+    check_readme_help(folder.root / "README.txt", folder.usage)
+    print(f"README.txt quotes every program's --help; fresh prefix made in "
+          f"{time.monotonic() - started:.1f} s")
+
+
+def test_programs_started_from_the_folder_show_the_pages(args, folder):
+    page0, page1 = read_frame_text(args.page0), read_frame_text(args.page1)
+    started = time.monotonic()
+    emulator = folder.start("emulator", "lcd-emulator.exe", "--no-view", "--lifetime", "200")
+    wait_for("the emulator on its default control port",
+             lambda: (answering(CONTROL_PORT, "state") or [""])[0].startswith("plugged="),
+             PATIENCE)
+    folder.start("applet", "flightlcd.exe")
+    folder.start("sender", "telemetry-sender.exe", "--file", args.flight, "--rate", "20")
+    wait_for("page 0 with the sender's values", lambda: image(CONTROL_PORT) == page0, PATIENCE)
+    print(f"page 0 with the sender's values after {time.monotonic() - started:.1f} s")
+    control(CONTROL_PORT, "tap 1")
+    wait_for("page 1 after soft button 1", lambda: image(CONTROL_PORT) == page1, PATIENCE)
+    print("soft button 1: page 1")
+    control(CONTROL_PORT, "quit")
+    emulator.wait(PATIENCE)
+    print(f"done in {time.monotonic() - started:.1f} s")
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(flightlcdtest.run(__file__, ["wine-run", "zip", "objdump", "objdump-x86", "flight",
+                                          "page0", "page1", "out"]))

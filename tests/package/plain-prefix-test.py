@@ -5,7 +5,6 @@ faces Wine offers for "Microsoft Sans Serif" instead of the LCD's face, which is
 README.txt warns Linux users of. The picture is written as plain-prefix-page0.png for a look.
 """
 
-import argparse
 import os
 import re
 import shutil
@@ -15,9 +14,12 @@ import time
 import zipfile
 from pathlib import Path
 
+import pytest
+
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
-from emulatorcheck import (Failure, LCD_HEIGHT, control, image, read_frame_text,  # noqa: E402
-                           stop_processes, stop_wine_server, wait_for)
+import flightlcdtest  # noqa: E402
+from flightlcdtest import (Failure, LCD_HEIGHT, answering, control, image,  # noqa: E402
+                           read_frame_text, stop_processes, stop_wine_server, wait_for)
 
 PATIENCE = 60  # seconds; a fresh Wine prefix takes a while to make
 CONTROL_PORT = 6062  # the emulator's default, as a user runs it
@@ -35,75 +37,83 @@ def as_text(rows):
 def applet_frames():
     """Frames the flight applet has sent, from the emulator's list of applets."""
     found = re.search(r"^applet .*name=\"ZELQUA[^\n]* frames=(\d+)",
-                      control(CONTROL_PORT, "applets") or "", re.MULTILINE)
+                      "\n".join(answering(CONTROL_PORT, "applets") or []), re.MULTILINE)
     return int(found.group(1)) if found else 0
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    for name in ("zip", "flight", "page0", "out"):
-        parser.add_argument("--" + name, required=True)
-    args = parser.parse_args()
-    out = Path(args.out).resolve()
-    shutil.rmtree(out, ignore_errors=True)
-    out.mkdir(parents=True)
-    with zipfile.ZipFile(args.zip) as z:
-        z.extractall(out / "unpacked")
-    root = out / "unpacked" / Path(args.zip).stem
-    wine = "/usr/lib/wine/wine64"
-    if not os.access(wine, os.X_OK):
-        wine = shutil.which("wine64") or shutil.which("wine")
-    # Nothing of the project's set-up: a prefix of wineboot's own, no display, no dialogs.
-    env = {key: value for key, value in os.environ.items()
-           if not key.startswith(("LCDSVC", "WINE", "FLIGHTLCD")) and key != "DISPLAY"}
-    env.update(WINEPREFIX=str(out / "plain-prefix"), WINEDEBUG="-all",
-               WINEDLLOVERRIDES="mscoree,mshtml=")
-    processes = []
+class PlainPrefix:
+    """The zip unpacked, and a prefix of wineboot's own: nothing of the project's set-up, no
+    display, no dialogs."""
 
-    def start(name, program, *arguments):
-        log = open(out / f"{name}.log", "w")
-        process = subprocess.Popen([wine, program, *arguments], cwd=root, env=env,
+    def __init__(self, args):
+        self.out = Path(args.out).resolve()
+        shutil.rmtree(self.out, ignore_errors=True)
+        self.out.mkdir(parents=True)
+        with zipfile.ZipFile(args.zip) as z:
+            z.extractall(self.out / "unpacked")
+        self.root = self.out / "unpacked" / Path(args.zip).stem
+        self.wine = "/usr/lib/wine/wine64"
+        if not os.access(self.wine, os.X_OK):
+            self.wine = shutil.which("wine64") or shutil.which("wine")
+        self.env = {key: value for key, value in os.environ.items()
+                    if not key.startswith(("LCDSVC", "WINE", "FLIGHTLCD")) and key != "DISPLAY"}
+        self.env.update(WINEPREFIX=str(self.out / "plain-prefix"), WINEDEBUG="-all",
+                        WINEDLLOVERRIDES="mscoree,mshtml=")
+        self.processes = []
+
+    def start(self, name, program, *arguments):
+        log = open(self.out / f"{name}.log", "w")
+        process = subprocess.Popen([self.wine, program, *arguments], cwd=self.root, env=self.env,
                                    stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
                                    start_new_session=True)
-        processes.append(process)
+        self.processes.append(process)
         return process
 
-    started = time.monotonic()
+    def close(self):
+        stop_processes(self.processes)
+        stop_wine_server(self.env)
+
+
+@pytest.fixture
+def plain(args):
+    plain = PlainPrefix(args)
     try:
-        subprocess.run([wine, "wineboot", "-i"], env=env, stdin=subprocess.DEVNULL,
-                       capture_output=True, timeout=PATIENCE, check=True)
-        print(f"plain prefix made by wineboot in {time.monotonic() - started:.1f} s")
-        start("emulator", "lcd-emulator.exe", "--no-view", "--snapshot-dir", str(out),
-              "--lifetime", "200")
-        wait_for("the emulator on its default control port",
-                 lambda: (control(CONTROL_PORT, "state") or "").startswith("plugged="), PATIENCE)
-        start("applet", "flightlcd.exe")
-        start("sender", "telemetry-sender.exe", "--file", str(Path(args.flight).resolve()),
-              "--rate", "20")
-        wait_for(f"{FRAMES} frames of the applet", lambda: applet_frames() >= FRAMES, PATIENCE)
-        frame = image(CONTROL_PORT)
-        print(f"page 0 in the plain prefix:\n{as_text(frame)}")
-        reference = read_frame_text(args.page0)
-        if frame == reference:
-            raise Failure("page 0 in a plain prefix matches the reference made with the LCD's "
-                          "face: README.txt's warning no longer holds")
-        differing = sum(a != b for row, ref in zip(frame, reference) for a, b in zip(row, ref))
-        snapshot = control(CONTROL_PORT, "snapshot") or ""
-        written = sorted(out.glob("lcd-*.png"))
-        if not written:
-            raise Failure(f"the emulator wrote no snapshot: {snapshot}")
-        written[-1].replace(out / "plain-prefix-page0.png")
-        print(f"{differing} pixels differ from the reference; the picture is "
-              f"{out / 'plain-prefix-page0.png'}")
-        control(CONTROL_PORT, "quit")
-    except (Failure, subprocess.SubprocessError) as failure:
-        print(f"FAIL: {failure} (logs in {out})")
-        return 1
+        yield plain
     finally:
-        stop_processes(processes)
-        stop_wine_server(env)
-    return 0
+        plain.close()
+
+
+def test_page0_in_a_plain_prefix_is_not_the_reference(args, plain):
+    out, wine, env, start = plain.out, plain.wine, plain.env, plain.start
+    started = time.monotonic()
+    subprocess.run([wine, "wineboot", "-i"], env=env, stdin=subprocess.DEVNULL,
+                   capture_output=True, timeout=PATIENCE, check=True)
+    print(f"plain prefix made by wineboot in {time.monotonic() - started:.1f} s")
+    start("emulator", "lcd-emulator.exe", "--no-view", "--snapshot-dir", str(out),
+          "--lifetime", "200")
+    wait_for("the emulator on its default control port",
+             lambda: (answering(CONTROL_PORT, "state") or [""])[0].startswith("plugged="),
+             PATIENCE)
+    start("applet", "flightlcd.exe")
+    start("sender", "telemetry-sender.exe", "--file", str(Path(args.flight).resolve()),
+          "--rate", "20")
+    wait_for(f"{FRAMES} frames of the applet", lambda: applet_frames() >= FRAMES, PATIENCE)
+    frame = image(CONTROL_PORT)
+    print(f"page 0 in the plain prefix:\n{as_text(frame)}")
+    reference = read_frame_text(args.page0)
+    if frame == reference:
+        raise Failure("page 0 in a plain prefix matches the reference made with the LCD's "
+                      "face: README.txt's warning no longer holds")
+    differing = sum(a != b for row, ref in zip(frame, reference) for a, b in zip(row, ref))
+    snapshot = control(CONTROL_PORT, "snapshot")
+    written = sorted(out.glob("lcd-*.png"))
+    if not written:
+        raise Failure(f"the emulator wrote no snapshot: {snapshot}")
+    written[-1].replace(out / "plain-prefix-page0.png")
+    print(f"{differing} pixels differ from the reference; the picture is "
+          f"{out / 'plain-prefix-page0.png'}")
+    control(CONTROL_PORT, "quit")
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(flightlcdtest.run(__file__, ["zip", "flight", "page0", "out"]))

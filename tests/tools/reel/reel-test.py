@@ -2,10 +2,9 @@
 # Reels from the emulator program, read back with an independent decoder (python3-pil).
 """usage: reel-test.py --emulator PATH --demo-client PATH --out DIR
 
-Each entry of CHECKS is one behaviour; each starts the programs it needs. The full-disk check
-runs itself again in a mount namespace of its own (root only; elsewhere it says it is skipped)."""
+Each test is one behaviour and starts the programs it needs. The full-disk test runs this file
+again in a mount namespace of its own (root only; elsewhere it is skipped)."""
 
-import argparse
 import os
 import re
 import signal
@@ -13,12 +12,14 @@ import subprocess
 import sys
 import time
 
+import pytest
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-sys.path.insert(0, os.path.join(HERE, '..', 'web'))
+sys.path.insert(0, os.path.join(HERE, '..', '..', 'support'))
+import flightlcdtest  # noqa: E402
 import reeldecode  # noqa: E402
-import webdrive  # noqa: E402
-from webdrive import Program, say, until, wait_for  # noqa: E402
+from flightlcdtest import Failure, Program, say, wait_for  # noqa: E402
 
 # The emulator stamps frames on its steady clock in milliseconds; the test reads the pictures
 # over the control port, each read a round trip away, on a loaded machine.
@@ -36,7 +37,7 @@ class Emulator:
         self.service, self.control_port = int(found.group(1)), int(found.group(2))
 
     def control(self, command):
-        return webdrive.control(self.control_port, command)
+        return flightlcdtest.control(self.control_port, command)
 
     def applet(self, *options):
         return Program(self.args.out, f'{self.name}-demo', [self.args.demo_client, *options],
@@ -46,7 +47,7 @@ class Emulator:
         """Ends it by a signal; its output."""
         os.killpg(self.program.child.pid, signal_number)
         # Finishing a reel takes longer on a busy machine.
-        wait_for('the emulator to end', lambda: self.program.child.poll(), 30)
+        self.program.wait(30)
         return self.program.output()
 
 
@@ -60,15 +61,15 @@ def out(args, name):
 def control_error(emulator, command):
     try:
         emulator.control(command)
-    except AssertionError as refused:
+    except Failure as refused:
         return str(refused)
-    raise AssertionError(f'{command} was taken')
+    raise Failure(f'{command} was taken')
 
 
-def frames_are_the_pictures_shown_for_their_real_durations(args):
+def test_frames_are_the_pictures_shown_for_their_real_durations(args):
     emulator = Emulator(args, 'frames')
     applet = emulator.applet('--interval', '150', '--frames', '1000')
-    until('the applet on display', lambda: '#' in ''.join(emulator.control('image')))
+    wait_for('the applet on display', lambda: '#' in ''.join(emulator.control('image')))
     reel = out(args, 'frames.png')
     emulator.control(f'record start {reel}')
     # Every picture the LCD shows, with when it was first seen.
@@ -81,13 +82,13 @@ def frames_are_the_pictures_shown_for_their_real_durations(args):
     answer = emulator.control('record stop')
     applet.stop()
     if f'path {reel}' not in answer:
-        raise AssertionError(f'record stop answered {answer}')
+        raise Failure(f'record stop answered {answer}')
     decoded = reeldecode.merged(reeldecode.frames(reel))
     pictures = [rows for rows, _ in decoded]
     shown = [rows for rows, _ in seen]
     # The first picture seen may be the one the reel started with, or the next.
     if pictures[1:len(shown)] != shown[1:] and pictures[:len(shown)] != shown:
-        raise AssertionError(f'{len(pictures)} frames in the reel are not the {len(shown)} '
+        raise Failure(f'{len(pictures)} frames in the reel are not the {len(shown)} '
                              'pictures read through the control port')
     offset = 0 if pictures[0] == shown[0] else 1
     worst = 0
@@ -95,11 +96,11 @@ def frames_are_the_pictures_shown_for_their_real_durations(args):
         interval = (seen[i + 1][1] - seen[i][1]) * 1000
         worst = max(worst, abs(decoded[i + offset][1] - interval))
     if worst > TOLERANCE_MS:
-        raise AssertionError(f'a frame lasts {worst:.0f} ms longer or shorter than it was shown')
+        raise Failure(f'a frame lasts {worst:.0f} ms longer or shorter than it was shown')
     say(f'  {len(decoded)} frames, the durations within {worst:.0f} ms of the intervals seen')
 
 
-def start_stop_and_start_again_each_make_a_whole_reel(args):
+def test_start_stop_and_start_again_each_make_a_whole_reel(args):
     emulator = Emulator(args, 'again')
     applet = emulator.applet('--interval', '40')
     first, second = out(args, 'again-1.png'), out(args, 'again-2.png')
@@ -110,15 +111,15 @@ def start_stop_and_start_again_each_make_a_whole_reel(args):
     emulator.control(f'record start {first}')
     time.sleep(0.5)
     if 'already recording' not in control_error(emulator, f'record start {second}'):
-        raise AssertionError('a second record start was not refused')
+        raise Failure('a second record start was not refused')
     emulator.control('record stop')
     if 'no reel' not in control_error(emulator, 'record stop'):
-        raise AssertionError('record stop without a reel was not refused')
+        raise Failure('record stop without a reel was not refused')
     for taken in (first, link):
         if 'is there already' not in control_error(emulator, f'record start {taken}'):
-            raise AssertionError(f'record start over {taken} was not refused')
+            raise Failure(f'record start over {taken} was not refused')
     if open(target).read() != 'keep':
-        raise AssertionError('a reel was written through a link')
+        raise Failure('a reel was written through a link')
     emulator.control(f'record start {second}')
     time.sleep(0.5)
     emulator.control('record stop')
@@ -126,10 +127,10 @@ def start_stop_and_start_again_each_make_a_whole_reel(args):
     emulator.end()
     for reel in (first, second):
         if len(reeldecode.frames(reel)) < 5:
-            raise AssertionError(f'{reel} holds too few frames')
+            raise Failure(f'{reel} holds too few frames')
 
 
-def a_reel_stops_at_its_bound_kept_and_valid(args):
+def test_a_reel_stops_at_its_bound_kept_and_valid(args):
     reel = out(args, 'bound.png')
     emulator = Emulator(args, 'bound', '--record', reel, '--record-limit', '3')
     applet = emulator.applet('--interval', '10')
@@ -138,28 +139,28 @@ def a_reel_stops_at_its_bound_kept_and_valid(args):
     output = emulator.end()
     size = os.path.getsize(reel)
     if size > 3 * 1024:
-        raise AssertionError(f'the reel took {size} bytes, past its bound')
+        raise Failure(f'the reel took {size} bytes, past its bound')
     decoded = reeldecode.frames(reel)
     match = re.search(r'reel .*bound\.png: (\d+) frames, (\d+) bytes', output)
     if not match or int(match.group(1)) != len(decoded) or int(match.group(2)) != size:
-        raise AssertionError(f'the emulator did not say what the reel holds: {output}')
+        raise Failure(f'the emulator did not say what the reel holds: {output}')
 
 
-def a_signal_ends_the_emulator_with_its_reel_finished(args):
+def test_a_signal_ends_the_emulator_with_its_reel_finished(args):
     for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
         name = signal.Signals(number).name
         reel = out(args, f'signal-{name}.png')
         emulator = Emulator(args, f'signal-{name}', '--record', reel)
         applet = emulator.applet('--interval', '30')
-        until('frames', lambda: os.path.getsize(reel) > 2000)
+        wait_for('frames', lambda: os.path.getsize(reel) > 2000)
         applet.stop()  # the LCD goes dark, a last frame that lasts until the signal
         time.sleep(1.2)
         output = emulator.end(number)
         if f'reel {reel}:' not in output or emulator.program.child.returncode != 0:
-            raise AssertionError(f'{name} did not finish the reel: {output}')
+            raise Failure(f'{name} did not finish the reel: {output}')
         last = reeldecode.frames(reel)[-1][1]
         if not 1100 <= last <= 3000:
-            raise AssertionError(f'after {name} the last frame lasts {last} ms, not its 1.2 s')
+            raise Failure(f'after {name} the last frame lasts {last} ms, not its 1.2 s')
 
 
 FULL_DISK = '''
@@ -171,10 +172,9 @@ exec "$@"
 '''
 
 
-def a_full_disk_leaves_a_valid_reel_or_none(args):
+def test_a_full_disk_leaves_a_valid_reel_or_none(args):
     if os.geteuid() != 0:
-        say('  skipped: a tmpfs of its own needs root (the test command runs as root)')
-        return
+        pytest.skip('a tmpfs of its own needs root (the test command runs as root)')
     for filler, kept in ((56 * 1024, True), (64 * 1024, False)):
         folder = os.path.join(args.out, f'full-{kept}')
         os.makedirs(folder, exist_ok=True)
@@ -185,7 +185,7 @@ def a_full_disk_leaves_a_valid_reel_or_none(args):
              '--inner-full-disk', folder], capture_output=True, text=True, timeout=120)
         say('\n'.join('    ' + line for line in inner.stdout.splitlines()))
         if inner.returncode != 0 or f'kept={kept}' not in inner.stdout:
-            raise AssertionError(f'a full disk ({filler} bytes taken):\n{inner.stdout}{inner.stderr}')
+            raise Failure(f'a full disk ({filler} bytes taken):\n{inner.stdout}{inner.stderr}')
 
 
 def inner_full_disk(args):
@@ -193,10 +193,10 @@ def inner_full_disk(args):
     reel = os.path.join(args.inner_full_disk, 'reel.png')
     emulator = Emulator(args, 'full-inner')
     applet = emulator.applet('--interval', '10')
-    until('the applet on display', lambda: '#' in ''.join(emulator.control('image')))
+    wait_for('the applet on display', lambda: '#' in ''.join(emulator.control('image')))
     try:
         emulator.control(f'record start {reel}')
-    except AssertionError as refused:
+    except Failure as refused:
         if 'the disk is full' not in str(refused) or os.path.lexists(reel):
             raise
         print(f'record start refused: {refused}; no file; kept=False')
@@ -207,46 +207,17 @@ def inner_full_disk(args):
     emulator.end()
     decoded = reeldecode.frames(reel)
     if f'frames {len(decoded)}' not in answer:
-        raise AssertionError(f'record stop answered {answer}, the reel holds {len(decoded)}')
+        raise Failure(f'record stop answered {answer}, the reel holds {len(decoded)}')
     print(f'{len(decoded)} frames kept in {os.path.getsize(reel)} bytes; kept=True')
 
 
-CHECKS = [
-    frames_are_the_pictures_shown_for_their_real_durations,
-    start_stop_and_start_again_each_make_a_whole_reel,
-    a_reel_stops_at_its_bound_kept_and_valid,
-    a_signal_ends_the_emulator_with_its_reel_finished,
-    a_full_disk_leaves_a_valid_reel_or_none,
-]
-
-
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument('--emulator', required=True)
-    parser.add_argument('--demo-client', required=True)
-    parser.add_argument('--out', required=True)
-    parser.add_argument('--inner-full-disk')
-    args = parser.parse_args()
-    os.makedirs(args.out, exist_ok=True)
-    failures = 0
-    try:
-        if args.inner_full_disk:
-            inner_full_disk(args)
-            return 0
-        for check in CHECKS:
-            say(check.__name__.replace('_', ' '))
-            try:
-                check(args)
-            except AssertionError as failed:
-                failures += 1
-                print(f'FAIL: {failed}', flush=True)
-            finally:
-                Program.stop_all()
-    finally:
-        Program.stop_all()
-    print('reels: ok' if not failures else f'reels: {failures} checks failed')
-    return 1 if failures else 0
-
-
 if __name__ == '__main__':
-    sys.exit(main())
+    OPTIONS = ['emulator', 'demo-client', 'out']
+    if '--inner-full-disk' in sys.argv:
+        # The inner run, in the mount namespace: that one behaviour, for the outer test to read.
+        try:
+            inner_full_disk(flightlcdtest.read_options(__file__, OPTIONS + ['inner-full-disk']))
+        finally:
+            Program.stop_all()
+    else:
+        sys.exit(flightlcdtest.run(__file__, OPTIONS))

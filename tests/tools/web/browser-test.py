@@ -5,10 +5,9 @@
 
 The emulator is the native program or lcd-emulator.exe, which runs under Wine through --wine-run.
 
-Each entry of CHECKS is one behaviour; a new one is an entry there, using what the context
-carries (the browser, the emulator's control interface, the applets' output)."""
+Each test is one behaviour, on what the fixture c carries (the browser, the emulator's control
+interface, the applets' output); they run in this order on one page."""
 
-import argparse
 import glob
 import os
 import re
@@ -17,14 +16,16 @@ import struct
 import sys
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
-from selenium.webdriver.common.by import By  # noqa: E402
+import pytest
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
 
-import webdrive  # noqa: E402
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'reel'))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [HERE, os.path.join(HERE, '..', 'reel'), os.path.join(HERE, '..', '..', 'support')]
+import flightlcdtest  # noqa: E402
 import reeldecode  # noqa: E402
-from webdrive import Program, say, until, wait_for  # noqa: E402
+import webdrive  # noqa: E402
+from flightlcdtest import Failure, Program, runner, say, wait_for  # noqa: E402
 
 PNG_PICTURE = '''
   const done = arguments[arguments.length - 1];
@@ -52,13 +53,13 @@ class Context:
         self.applet, self.background = applet, background
 
     def control(self, command):
-        return webdrive.control(self.control_port, command)
+        return flightlcdtest.control(self.control_port, command)
 
     def state(self):
-        return webdrive.state(self.control_port)
+        return flightlcdtest.state(self.control_port)
 
     def until_state(self, field, value):
-        until(f'{field}={value}', lambda: self.state()[field] == value)
+        wait_for(f'{field}={value}', lambda: self.state()[field] == value)
 
     def soft(self, button):
         return self.driver.find_element(By.CSS_SELECTOR, f'.soft[data-button="{button}"]')
@@ -71,31 +72,34 @@ def holds_while_down(c, button, down, up):
     c.until_state('buttons', mask)
     time.sleep(0.6)
     if c.state()['buttons'] != mask:
-        raise AssertionError(f'button {button} came up while held')
+        raise Failure(f'button {button} came up while held')
     up()
     c.until_state('buttons', '0')
 
 
-def page_picture_live(c):
+def test_page_picture_live(c):
+    """The page shows the emulator picture pixel for pixel, live."""
     pictures = set()
     while len(pictures) < 3:
         def read():
             picture = webdrive.canvas_picture(c.driver)
             if picture['colours'] > 2:
-                raise AssertionError(f"the canvas holds {picture['colours']} colours, not 2")
+                raise Failure(f"the canvas holds {picture['colours']} colours, not 2")
             return picture['rows']
         picture = webdrive.match_emulator_picture(c.control_port, 'the page picture', read)
         if '#' not in picture:
-            raise AssertionError('the picture is all dark')
+            raise Failure('the picture is all dark')
         pictures.add(picture)
 
 
-def png_is_the_picture(c):
+def test_png_is_the_picture(c):
+    """The PNG that the server serves is the emulator picture."""
     webdrive.match_emulator_picture(c.control_port, 'the PNG picture',
                                     lambda: c.driver.execute_async_script(PNG_PICTURE))
 
 
-def applet_list(c):
+def test_applet_list(c):
+    """The page lists the applets, their priorities and the one on display."""
     def rows():
         cells = c.driver.execute_script(
             "return [...document.querySelectorAll('#applets tr')].map((r) => "
@@ -105,14 +109,16 @@ def applet_list(c):
     expected = [['\u25B6', '1', 'LCD demo client', '128', 'yes'],
                 ['', '2', 'second demo', '64', 'yes']]
     if shown != expected:
-        raise AssertionError(f'the list shows {shown}')
+        raise Failure(f'the list shows {shown}')
 
 
-def click_reaches_applet(c):
+def test_click_reaches_applet(c):
+    """Clicking soft button 1 reaches the applet on display, pressed and then released."""
     webdrive.reaches_applet_on_display(lambda: c.soft(1).click(), c.applet, c.background)
 
 
-def mouse_holds(c):
+def test_mouse_holds(c):
+    """The mouse holds a soft button down from press to release."""
     element = c.soft(0)
     holds_while_down(c, 0,
                      lambda: ActionChains(c.driver).move_to_element(element).click_and_hold()
@@ -120,7 +126,8 @@ def mouse_holds(c):
                      lambda: ActionChains(c.driver).release().perform())
 
 
-def keys_hold(c):
+def test_keys_hold(c):
+    """Keys 1 to 4 hold soft buttons 0 to 3 down while pressed."""
     for button in range(4):
         key = str(button + 1)
         holds_while_down(c, button,
@@ -128,16 +135,132 @@ def keys_hold(c):
                          lambda: ActionChains(c.driver).key_up(key).perform())
 
 
-def unplug_and_plug(c):
+def test_unplug_and_plug(c):
+    """Unplug and plug from the page."""
     plug = c.driver.find_element(By.ID, 'plug')
     plug.click()
     c.until_state('plugged', '0')
-    until('the page to say unplugged',
+    wait_for('the page to say unplugged',
           lambda: c.driver.find_element(By.ID, 'plug-state').text == 'unplugged')
     plug.click()
     c.until_state('plugged', '1')
     # The applets open the device again and draw.
-    until('a picture after the plug', lambda: '#' in ''.join(c.control('image')))
+    wait_for('a picture after the plug', lambda: '#' in ''.join(c.control('image')))
+
+
+def test_save_downloads_png(c):
+    """The save button downloads the picture as PNG."""
+    folder = downloads_into(c, 'downloads')
+    c.driver.find_element(By.ID, 'save').click()
+    name = wait_for('the download', lambda: next(
+        (os.path.basename(f) for f in glob.glob(os.path.join(folder, '*.png'))), None))
+    if not re.fullmatch(r'lcd-\d{8}-\d{6}\.png', name):
+        raise Failure(f'the download is named {name}')
+    with open(os.path.join(folder, name), 'rb') as f:
+        png = f.read()
+    if png[1:4] != b'PNG':
+        raise Failure('the download is no PNG')
+    size = struct.unpack('>II', png[16:24])
+    if size != (640, 172):
+        raise Failure(f'the PNG is {size[0]}x{size[1]}')
+
+
+def test_record_downloads_a_reel(c):
+    """Record and Stop download a reel of what the page showed."""
+    folder = downloads_into(c, 'reels')
+    record = c.driver.find_element(By.ID, 'record')
+    record.click()
+    wait_for('the button to offer Stop', lambda: record.text == 'Stop')
+    time.sleep(1.5)  # the demo client draws a new picture every 200 ms
+    record.click()
+    name = wait_for('the reel downloaded', lambda: next(
+        (os.path.basename(f) for f in glob.glob(os.path.join(folder, '*.png'))), None))
+    if not re.fullmatch(r'lcd-reel-\d{8}-\d{6}\.png', name):
+        raise Failure(f'the reel is named {name}')
+    pictures = {rows for rows, _ in reeldecode.frames(os.path.join(folder, name))}
+    if len(pictures) < 4:
+        raise Failure(f'the reel of 1.5 s holds {len(pictures)} pictures')
+    note = c.driver.find_element(By.ID, 'reel-note').text
+    if name not in note:
+        raise Failure(f'the page says {note!r} after the download')
+    # A page that goes away while recording lets its reel go.
+    record = c.driver.find_element(By.ID, 'record')
+    record.click()
+    wait_for('recording again', lambda: record.text == 'Stop')
+    token = c.driver.execute_script('return reelToken;')
+    c.driver.get(c.url)
+    wait_for('the page live again', lambda: c.driver.find_element(By.ID, 'link').text == 'live')
+    time.sleep(0.5)
+    port = int(c.url.rsplit(':', 1)[1].strip('/'))
+    status, _ = webdrive.raw_request('127.0.0.1', port, 'POST', f'/reels/{token}/stop',
+                                     {'Host': f'127.0.0.1:{port}'})
+    if status != 404:
+        raise Failure(f'the reel of a page that went away was kept: {status}')
+
+
+def test_stale_note_until_the_next_picture(c):
+    """An applet that stops sending is called stale after 2 s, until its next picture."""
+    stale = c.driver.find_element(By.ID, 'stale')
+    if stale.is_displayed():
+        raise Failure('the page calls a live picture stale')
+    os.killpg(c.applet.child.pid, signal.SIGSTOP)  # the applet on display stops sending
+    try:
+        time.sleep(0.5)  # a picture already on its way is drawn first
+        before = webdrive.canvas_picture(c.driver)
+        wait_for('the stale note', lambda: stale.is_displayed(), 6)
+        if not re.fullmatch(r'no new picture for [2-9] s', stale.text):
+            raise Failure(f'the stale note says {stale.text!r}')
+        if webdrive.canvas_picture(c.driver) != before:
+            raise Failure('the stale note changed the picture')
+        c.driver.save_screenshot(os.path.join(c.args.out, 'emulator-web-stale.png'))
+    finally:
+        os.killpg(c.applet.child.pid, signal.SIGCONT)
+    wait_for('the next picture to clear the stale note', lambda: not stale.is_displayed())
+
+
+def test_refuses_others(c):
+    """The server refuses what it does not serve, other hosts and other origins."""
+    port = int(c.url.rsplit(':', 1)[1].strip('/'))
+    status, _ = webdrive.raw_request('127.0.0.1', port, 'GET', '/missing',
+                                     {'Host': f'127.0.0.1:{port}'})
+    if status != 404:
+        raise Failure(f'/missing answered {status}')
+    status, _ = webdrive.raw_request('127.0.0.1', port, 'GET', '/',
+                                     {'Host': f'evil.example:{port}'})
+    if status != 403:
+        raise Failure(f'a foreign host was answered {status}')
+    # The browser names the page that sends an action; one from elsewhere must not press.
+    status, _ = webdrive.raw_request('127.0.0.1', port, 'POST', '/buttons/1/down',
+                                     {'Host': f'127.0.0.1:{port}',
+                                      'Origin': 'http://evil.example'})
+    if status != 403 or c.state()['buttons'] != '0':
+        raise Failure(f'an action from a foreign Origin was answered {status}')
+
+
+def test_screenshot(c):
+    """A screenshot of the page."""
+    # With a button held, so that the picture shows it.
+    ActionChains(c.driver).key_down('2').perform()
+    wait_for('the applet to read button 1',
+          lambda: re.search(r'buttons 0x2\b\s*$', c.applet.output()))
+    c.driver.execute_script('document.activeElement && document.activeElement.blur()')
+    time.sleep(0.3)
+    c.driver.save_screenshot(os.path.join(c.args.out, 'emulator-web.png'))
+    ActionChains(c.driver).key_up('2').perform()
+
+
+def test_click_switches_flight_page(c):
+    """Clicking soft button 1 switches the flight data applet to page 1."""
+    # The demo clients would keep the display (equal priority, connected first).
+    c.applet.stop()
+    c.background.stop()
+    env = {'LCDSVC_ADDRESS': f'127.0.0.1:{c.service_port}'}
+    say('starting flightlcd.exe under Wine (up to 60 s on a busy machine)')
+    Program(c.args.out, 'flightlcd', [c.args.wine_run, c.args.applet], env)
+    Program(c.args.out, 'sender', [c.args.sender, '--rate', '20'])
+    wait_for('page 0 of the applet on display', lambda: right_columns_lit(c) > 0, 60)
+    c.soft(1).click()
+    wait_for('page 1 of the applet on display', lambda: right_columns_lit(c) == 0)
 
 
 def downloads_into(c, name):
@@ -151,179 +274,46 @@ def downloads_into(c, name):
     return folder
 
 
-def save_downloads_png(c):
-    folder = downloads_into(c, 'downloads')
-    c.driver.find_element(By.ID, 'save').click()
-    name = wait_for('the download', lambda: next(
-        (os.path.basename(f) for f in glob.glob(os.path.join(folder, '*.png'))), None))
-    if not re.fullmatch(r'lcd-\d{8}-\d{6}\.png', name):
-        raise AssertionError(f'the download is named {name}')
-    with open(os.path.join(folder, name), 'rb') as f:
-        png = f.read()
-    if png[1:4] != b'PNG':
-        raise AssertionError('the download is no PNG')
-    size = struct.unpack('>II', png[16:24])
-    if size != (640, 172):
-        raise AssertionError(f'the PNG is {size[0]}x{size[1]}')
-
-
-def record_downloads_a_reel(c):
-    folder = downloads_into(c, 'reels')
-    record = c.driver.find_element(By.ID, 'record')
-    record.click()
-    until('the button to offer Stop', lambda: record.text == 'Stop')
-    time.sleep(1.5)  # the demo client draws a new picture every 200 ms
-    record.click()
-    name = wait_for('the reel downloaded', lambda: next(
-        (os.path.basename(f) for f in glob.glob(os.path.join(folder, '*.png'))), None))
-    if not re.fullmatch(r'lcd-reel-\d{8}-\d{6}\.png', name):
-        raise AssertionError(f'the reel is named {name}')
-    pictures = {rows for rows, _ in reeldecode.frames(os.path.join(folder, name))}
-    if len(pictures) < 4:
-        raise AssertionError(f'the reel of 1.5 s holds {len(pictures)} pictures')
-    note = c.driver.find_element(By.ID, 'reel-note').text
-    if name not in note:
-        raise AssertionError(f'the page says {note!r} after the download')
-    # A page that goes away while recording lets its reel go.
-    record = c.driver.find_element(By.ID, 'record')
-    record.click()
-    until('recording again', lambda: record.text == 'Stop')
-    token = c.driver.execute_script('return reelToken;')
-    c.driver.get(c.url)
-    until('the page live again', lambda: c.driver.find_element(By.ID, 'link').text == 'live')
-    time.sleep(0.5)
-    port = int(c.url.rsplit(':', 1)[1].strip('/'))
-    status, _ = webdrive.raw_request('127.0.0.1', port, 'POST', f'/reels/{token}/stop',
-                                     {'Host': f'127.0.0.1:{port}'})
-    if status != 404:
-        raise AssertionError(f'the reel of a page that went away was kept: {status}')
-
-
-def stale_note_until_the_next_picture(c):
-    stale = c.driver.find_element(By.ID, 'stale')
-    if stale.is_displayed():
-        raise AssertionError('the page calls a live picture stale')
-    os.killpg(c.applet.child.pid, signal.SIGSTOP)  # the applet on display stops sending
-    try:
-        time.sleep(0.5)  # a picture already on its way is drawn first
-        before = webdrive.canvas_picture(c.driver)
-        until('the stale note', lambda: stale.is_displayed(), 6)
-        if not re.fullmatch(r'no new picture for [2-9] s', stale.text):
-            raise AssertionError(f'the stale note says {stale.text!r}')
-        if webdrive.canvas_picture(c.driver) != before:
-            raise AssertionError('the stale note changed the picture')
-        c.driver.save_screenshot(os.path.join(c.args.out, 'emulator-web-stale.png'))
-    finally:
-        os.killpg(c.applet.child.pid, signal.SIGCONT)
-    until('the next picture to clear the stale note', lambda: not stale.is_displayed())
-
-
-def refuses_others(c):
-    port = int(c.url.rsplit(':', 1)[1].strip('/'))
-    status, _ = webdrive.raw_request('127.0.0.1', port, 'GET', '/missing',
-                                     {'Host': f'127.0.0.1:{port}'})
-    if status != 404:
-        raise AssertionError(f'/missing answered {status}')
-    status, _ = webdrive.raw_request('127.0.0.1', port, 'GET', '/',
-                                     {'Host': f'evil.example:{port}'})
-    if status != 403:
-        raise AssertionError(f'a foreign host was answered {status}')
-    # The browser names the page that sends an action; one from elsewhere must not press.
-    status, _ = webdrive.raw_request('127.0.0.1', port, 'POST', '/buttons/1/down',
-                                     {'Host': f'127.0.0.1:{port}',
-                                      'Origin': 'http://evil.example'})
-    if status != 403 or c.state()['buttons'] != '0':
-        raise AssertionError(f'an action from a foreign Origin was answered {status}')
-
-
-def screenshot(c):
-    # With a button held, so that the picture shows it.
-    ActionChains(c.driver).key_down('2').perform()
-    until('the applet to read button 1',
-          lambda: re.search(r'buttons 0x2\b\s*$', c.applet.output()))
-    c.driver.execute_script('document.activeElement && document.activeElement.blur()')
-    time.sleep(0.3)
-    c.driver.save_screenshot(os.path.join(c.args.out, 'emulator-web.png'))
-    ActionChains(c.driver).key_up('2').perform()
-
-
-def click_switches_flight_page(c):
-    # The demo clients would keep the display (equal priority, connected first).
-    c.applet.stop()
-    c.background.stop()
-    env = {'LCDSVC_ADDRESS': f'127.0.0.1:{c.service_port}'}
-    say('starting flightlcd.exe under Wine (up to 60 s on a busy machine)')
-    Program(c.args.out, 'flightlcd', [c.args.wine_run, c.args.applet], env)
-    Program(c.args.out, 'sender', [c.args.sender, '--rate', '20'])
-    until('page 0 of the applet on display', lambda: right_columns_lit(c) > 0, 60)
-    c.soft(1).click()
-    until('page 1 of the applet on display', lambda: right_columns_lit(c) == 0)
-
-
 def right_columns_lit(c):
     """Lit pixels right of x 125: page 0 shows its Mach and fuel values there, page 1 none."""
     rows = c.control('image')
     return sum(row[125:].count('#') for row in rows) if len(rows) == 43 else -1
 
 
-CHECKS = [
-    ('the page shows the emulator picture pixel for pixel, live', page_picture_live),
-    ('the PNG that the server serves is the emulator picture', png_is_the_picture),
-    ('the page lists the applets, their priorities and the one on display', applet_list),
-    ('clicking soft button 1 reaches the applet on display, pressed and then released',
-     click_reaches_applet),
-    ('the mouse holds a soft button down from press to release', mouse_holds),
-    ('keys 1 to 4 hold soft buttons 0 to 3 down while pressed', keys_hold),
-    ('unplug and plug from the page', unplug_and_plug),
-    ('the save button downloads the picture as PNG', save_downloads_png),
-    ('Record and Stop download a reel of what the page showed', record_downloads_a_reel),
-    ('an applet that stops sending is called stale after 2 s, until its next picture',
-     stale_note_until_the_next_picture),
-    ('the server refuses what it does not serve, other hosts and other origins', refuses_others),
-    ('a screenshot of the page', screenshot),
-    ('clicking soft button 1 switches the flight data applet to page 1',
-     click_switches_flight_page),
-]
-
-
-def main():
-    parser = argparse.ArgumentParser()
-    for name in ['emulator', 'demo-client', 'applet', 'wine-run', 'sender', 'out']:
-        parser.add_argument(f'--{name}', required=True)
-    args = parser.parse_args()
-    os.makedirs(args.out, exist_ok=True)
-    driver = None
-    failed = len(CHECKS)
+@pytest.fixture(scope='module')
+def c(args):
+    """The emulator with the web view, two demo clients (the second at a lower priority: never on
+    display, so it must never see a button) and Chromium on the page."""
+    say('starting the emulator' + (' under Wine' if args.emulator.endswith('.exe') else ''))
+    emulator = Program(args.out, 'emulator', [
+        *runner(args.emulator, args.wine_run), '--no-view', '--port', '0',
+        '--control-port', '0', '--web-port', '0'])
+    ports = emulator.wait_for_output(
+        r'service on 127\.0\.0\.1:(\d+), control on 127\.0\.0\.1:(\d+)', 60)
+    service_port, control_port = int(ports.group(1)), int(ports.group(2))
+    url = emulator.wait_for_output(r'web view on (http://127\.0\.0\.1:\d+/)').group(1)
+    env = {'LCDSVC_ADDRESS': f'127.0.0.1:{service_port}'}
+    every = ['--interval', '200']
+    applet = Program(args.out, 'demo-client', [args.demo_client, *every], env)
+    wait_for('the demo client on display',
+             lambda: 'shown=1' in flightlcdtest.control(control_port, 'state')[0])
+    background = Program(args.out, 'background-client', [
+        args.demo_client, '--name', 'second demo', '--priority', '64', *every], env)
+    driver = webdrive.start_chromium(args.out, (900, 600))
     try:
-        say('starting the emulator' + (' under Wine' if args.emulator.endswith('.exe') else ''))
-        emulator = Program(args.out, 'emulator', [
-            *webdrive.runner(args.emulator, args.wine_run), '--no-view', '--port', '0',
-            '--control-port', '0', '--web-port', '0'])
-        ports = emulator.wait_for_output(
-            r'service on 127\.0\.0\.1:(\d+), control on 127\.0\.0\.1:(\d+)', 60)
-        service_port, control_port = int(ports.group(1)), int(ports.group(2))
-        url = emulator.wait_for_output(r'web view on (http://127\.0\.0\.1:\d+/)').group(1)
-        env = {'LCDSVC_ADDRESS': f'127.0.0.1:{service_port}'}
-        every = ['--interval', '200']
-        applet = Program(args.out, 'demo-client', [args.demo_client, *every], env)
-        until('the demo client on display',
-              lambda: 'shown=1' in webdrive.control(control_port, 'state')[0])
-        # Second, at a lower priority: never on display, so it must never see a button.
-        background = Program(args.out, 'background-client', [
-            args.demo_client, '--name', 'second demo', '--priority', '64', *every], env)
-        driver = webdrive.start_chromium(args.out, (900, 600))
         driver.get(url)
-        context = Context(args, driver, url, control_port, service_port, applet, background)
-        failed = webdrive.run_checks(CHECKS, context, driver, args.out)
-        print(f"screenshot: {os.path.join(args.out, 'emulator-web.png')}")
-    except Exception as error:
-        print(f'not ok - setting up: {error!r}')
+        yield Context(args, driver, url, control_port, service_port, applet, background)
     finally:
-        if driver:
-            driver.quit()
+        driver.quit()
         Program.stop_all()
-    webdrive.exit_with(CHECKS, failed, args.out)
+
+
+@pytest.fixture(autouse=True)
+def page_checked(request, c):
+    yield
+    webdrive.check_page_after(request, c.driver, c.args.out)
 
 
 if __name__ == '__main__':
-    main()
+    sys.exit(flightlcdtest.run(
+        __file__, ['emulator', 'demo-client', 'applet', 'wine-run', 'sender', 'out']))

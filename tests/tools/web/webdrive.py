@@ -1,118 +1,22 @@
-# What the browser tests and the web latency benchmark share: programs, control, Chromium.
+# What the browser tests and the web latency benchmark share: Chromium, raw requests, the page.
 """Helpers for driving the emulator's web view in headless Chromium with Debian's packages only
 (chromium, chromium-driver, python3-selenium)."""
 
 import os
 import re
-import signal
 import socket
-import struct
-import subprocess
 import sys
 import time
-import zlib
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.remote.remote_connection import RemoteConnection
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'support'))
+from flightlcdtest import PATIENCE_S, Failure, control, say, wait_for  # noqa: E402
+
 CHROMIUM = '/usr/bin/chromium'
 CHROMEDRIVER = '/usr/bin/chromedriver'
-PATIENCE_S = 8.0
-# Every program started here ends after this many seconds at the latest, whatever becomes of
-# the test (a demo client waits for a lost service for ever).
-LIFETIME_S = 240
-
-
-def say(text):
-    """A line before anything that can take long, so that a slow step is never silent."""
-    print(text, flush=True)
-
-
-def wait_for(what, probe, patience=PATIENCE_S):
-    """Calls probe until it answers something other than None; fails after patience seconds."""
-    end = time.monotonic() + patience
-    while time.monotonic() < end:
-        value = probe()
-        if value is not None:
-            return value
-        time.sleep(0.05)
-    raise AssertionError(f'timed out after {patience:g} s waiting for {what}')
-
-
-def until(what, condition, patience=PATIENCE_S):
-    wait_for(what, lambda: True if condition() else None, patience)
-
-
-def runner(program, wine_run):
-    """The command that runs program: a Windows one (.exe) runs under Wine through wine_run."""
-    return [wine_run, program] if program.endswith('.exe') else [program]
-
-
-class Program:
-    """A program started by a test, its output in a file under out; prefix runs it elsewhere
-    (e.g. `ip netns exec NAME`)."""
-    running = []
-
-    def __init__(self, out, name, args, env=None, prefix=()):
-        self.log = os.path.join(out, f'{name}.log')
-        environment = dict(os.environ, **(env or {}))
-        with open(self.log, 'w') as log:
-            self.child = subprocess.Popen(
-                [*prefix, 'timeout', str(LIFETIME_S), *args], stdin=subprocess.DEVNULL,
-                stdout=log, stderr=subprocess.STDOUT, env=environment, start_new_session=True)
-        Program.running.append(self)
-
-    def output(self):
-        """What it printed so far, its lines ended by \\n (a Windows program's by \\r\\n too)."""
-        with open(self.log, errors='replace') as log:
-            return log.read().replace('\r\n', '\n')
-
-    def wait_for_output(self, pattern, patience=PATIENCE_S):
-        """The first match of pattern in the output, waited for."""
-        return wait_for(f'{pattern} in {self.log}',
-                        lambda: re.search(pattern, self.output()), patience)
-
-    def stop(self):
-        if self in Program.running:
-            Program.running.remove(self)
-        if self.child.poll() is not None:
-            return
-        os.killpg(self.child.pid, signal.SIGTERM)
-        try:
-            self.child.wait(5)
-        except subprocess.TimeoutExpired:
-            os.killpg(self.child.pid, signal.SIGKILL)
-            self.child.wait()
-
-    @staticmethod
-    def stop_all():
-        for program in reversed(list(Program.running)):
-            program.stop()
-
-
-def control(port, command, host='127.0.0.1'):
-    """One command on the emulator's control interface; its data lines."""
-    with socket.create_connection((host, port), timeout=PATIENCE_S) as s:
-        s.sendall(command.encode() + b'\n')
-        answer = b''
-        while True:
-            chunk = s.recv(65536)
-            if not chunk:
-                raise AssertionError(f'{command}: the control connection ended: {answer!r}')
-            answer += chunk
-            lines = answer.decode(errors='replace').split('\n')
-            if len(lines) >= 2 and answer.endswith(b'\n'):
-                last = lines[-2]
-                if last == 'ok':
-                    return lines[:-2]
-                if last.startswith('error'):
-                    raise AssertionError(f'{command}: {last}')
-
-
-def state(port):
-    line = control(port, 'state')[0]
-    return dict(field.split('=') for field in line.split(' '))
 
 
 def raw_request(host, port, method, path, headers, source=None):
@@ -232,29 +136,6 @@ def touch_at(driver, element, kind):
     cdp(driver, 'Input.dispatchTouchEvent', {'type': kind, 'touchPoints': points})
 
 
-def write_png(path, rows, scale=4):
-    """rows of '1' (dark) and '0' (light) as a grey PNG, scale x scale pixels each."""
-    raw = b''
-    for row in rows:
-        line = b''.join(b'\x00' * scale if c == '1' else b'\xff' * scale for c in row)
-        raw += (b'\x00' + line) * scale
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack('>I', len(data)) + body + struct.pack('>I', zlib.crc32(body))
-    header = struct.pack('>IIBBBBB', len(rows[0]) * scale, len(rows) * scale, 8, 0, 0, 0, 0)
-    with open(path, 'wb') as f:
-        f.write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', header) + chunk(b'IDAT', zlib.compress(raw))
-                + chunk(b'IEND', b''))
-
-
-def decode_qr(path):
-    """The text of the QR code in the picture at path, read by zbarimg (zbar-tools)."""
-    result = subprocess.run(['zbarimg', '--quiet', '--raw', path], capture_output=True, text=True,
-                            timeout=30)
-    return result.stdout.strip()
-
-
 def reaches_applet_on_display(press, applet, background):
     """press() makes soft button 1 go down and up (a click, a tap): the applet on display must
     read it down and then up, the one in the background never."""
@@ -262,38 +143,25 @@ def reaches_applet_on_display(press, applet, background):
     press()
     def read():
         return applet.output()[before:]
-    until('button 1 read as down', lambda: re.search(r'buttons 0x2\b', read()))
-    until('button 1 read as up', lambda: re.search(r'buttons 0x2\b[\s\S]*buttons 0x0\b', read()))
+    wait_for('button 1 read as down', lambda: re.search(r'buttons 0x2\b', read()))
+    wait_for('button 1 read as up', lambda: re.search(r'buttons 0x2\b[\s\S]*buttons 0x0\b', read()))
     if 'buttons 0x2' in background.output():
-        raise AssertionError('the applet not on display read the button')
+        raise Failure('the applet not on display read the button')
 
 
-def run_checks(checks, context, driver, out):
-    """Runs each (name, function) and prints TAP-like lines; the number that failed. A failing
-    check leaves a screenshot beside the programs' output."""
-    failed = 0
-    for index, (name, check) in enumerate(checks):
+def check_page_after(request, driver, out):
+    """After a test on the page: a failed one leaves a screenshot beside the programs' output; a
+    passed one fails still when the page threw."""
+    report = getattr(request.node, 'call_report', None)
+    if report is not None and report.failed:
         try:
-            check(context)
-            errors = page_errors(driver)
-            if errors:
-                raise AssertionError('the page failed: ' + '; '.join(errors))
-            print(f'ok - {name}', flush=True)
-        except Exception as error:  # one failing check must not hide the others
-            failed += 1
-            print(f'not ok - {name}: {error}', flush=True)
-            try:
-                driver.save_screenshot(os.path.join(out, f'failed-{index}.png'))
-            except Exception:
-                pass
-    return failed
-
-
-def exit_with(checks, failed, out):
-    print(f'{len(checks) - failed} passed, {failed} failed')
-    if failed:
-        print(f"the programs' output is in {out}")
-    sys.exit(1 if failed else 0)
+            driver.save_screenshot(os.path.join(out, f'failed-{request.node.name}.png'))
+        except Exception:  # a browser gone cannot take one; the failure says what happened
+            pass
+        return
+    errors = page_errors(driver)
+    if errors:
+        raise Failure('the page failed: ' + '; '.join(errors))
 
 
 def timed_request(*request):

@@ -14,7 +14,6 @@ program) is its reference picture too, and its QR code, read off the capture, is
 the second network picked from the window's menu shows the second address's QR code.
 """
 
-import argparse
 import os
 import shutil
 import signal
@@ -25,10 +24,13 @@ import threading
 import time
 from pathlib import Path
 
+import pytest
+
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "support"))
-from emulatorcheck import (Failure, LCD_HEIGHT, LCD_WIDTH, control, image,  # noqa: E402
-                           read_frame_text, start_xvfb, stop_processes, stop_wine_server,
-                           wait_for)
+import flightlcdtest  # noqa: E402
+from flightlcdtest import (Failure, LCD_HEIGHT, LCD_WIDTH, answering, control,  # noqa: E402
+                           decode_qr, image, read_frame_text, start_xvfb, stop_processes,
+                           stop_wine_server, wait_for)
 
 PATIENCE = 20  # seconds for anything that involves Wine starting a program
 SCALE = 4
@@ -108,10 +110,13 @@ class Rig:
         self.stop_wine()
 
     def control(self, command):
-        return control(self.control_port, command) or ""
+        """The command's data lines as one text."""
+        return "\n".join(control(self.control_port, command))
 
     def control_or_none(self, command):
-        return control(self.control_port, command)
+        """The same, or None while nothing listens."""
+        lines = answering(self.control_port, command)
+        return None if lines is None else "\n".join(lines)
 
     def image(self):
         return image(self.control_port)
@@ -207,257 +212,251 @@ def matches_reference(capture, reference, what):
                   f"rewrites references after an intended change)")
 
 
-def decode_qr(path):
-    """The text of the QR code in the picture at path, read by zbarimg (zbar-tools)."""
-    return subprocess.run(["zbarimg", "--quiet", "--raw", str(path)], capture_output=True,
-                          text=True, timeout=PATIENCE).stdout.strip()
-
-
 def differences(expected, actual):
     return sum(a != b for e, f in zip(expected, actual) for a, b in zip(e, f))
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    for name in ("wine-run", "emulator", "fixture", "references", "applet", "sender",
-                 "demo-client", "flight", "page0", "page1", "out"):
-        parser.add_argument("--" + name, required=True)
-    args = parser.parse_args()
-    # The pages as the flight's one datagram shows them.
-    page0, page1 = read_frame_text(args.page0), read_frame_text(args.page1)
+@pytest.fixture
+def rig(args):
     rig = Rig(args)
-    started = time.monotonic()
     try:
-        rig.stop_wine()  # a server left by an earlier run would be on its display
-        rig.start_display()
-        saves = rig.out / "saved"
-        saves.mkdir(exist_ok=True)
-        for old in saves.glob("*.png"):
-            old.unlink()
-        emulator = rig.start("emulator", [args.wine_run, args.emulator, "--no-web",
-                                          "--port", str(rig.service_port),
-                                          "--control-port", str(rig.control_port),
-                                          "--lifetime", "280"], cwd=saves)
-        wait_for("the emulator's control port",
-                 lambda: (rig.control_or_none("state") or "").startswith("plugged="), 60)
-        def find_window():
-            return subprocess.run(["xdotool", "search", "--name", "^LCD service emulator$"],
-                                  env=rig.env, capture_output=True, text=True,
-                                  timeout=PATIENCE).stdout.split()[:1]
-
-        window = wait_for("the window named \"LCD service emulator\"", find_window)[0]
-        print(f"window {window} on display {rig.display} after {time.monotonic() - started:.1f} s")
-
-        applet_env = dict(rig.env, LCDSVC_ADDRESS=f"127.0.0.1:{rig.service_port}")
-        rig.start("applet", [args.wine_run, args.applet], env=applet_env)
-        sender = rig.start("sender", [args.sender, "--file", args.flight, "--rate", "20"])
-        wait_for("page 0 on the emulator", lambda: rig.image() == page0, 60)
-
-        def window_shows(page, name):
-            capture = Capture(rig, window, rig.out / name)
-            shown = capture.lcd_rows()
-            if shown != page:
-                raise Failure(f"{name}: the window's LCD differs from the emulator's picture in "
-                              f"{differences(page, shown)} pixels")
-            return capture
-
-        capture = window_shows(page0, "window-page0.png")
-        left, top = capture.lcd
-        matches_reference(rig.out / "window-page0.png", Path(args.references) / "window-page0.png",
-                          "the window with page 0")
-        print(f"page 0 in the window, as its reference picture; LCD at {left},{top}")
-
-        def click(at, button=1):
-            rig.x("xdotool", "mousemove", "--window", window, str(left + at[0]), str(top + at[1]),
-                  "click", str(button))
-
-        click(soft_button(1))
-        wait_for("page 1 after a click on soft button 1", lambda: rig.image() == page1)
-        window_shows(page1, "window-page1.png")
-        print("soft button 1 clicked: page 1 in the window")
-
-        rig.x("xdotool", "windowfocus", "--sync", window)
-        rig.x("xdotool", "keydown", "1")
-        wait_for("soft button 0 held by key 1", lambda: "buttons=1 " in rig.control("state"))
-        rig.x("xdotool", "keyup", "1")
-        wait_for("page 0 after key 1", lambda: rig.image() == page0)
-        wait_for("soft button 0 let go", lambda: "buttons=0 " in rig.control("state"))
-        print("key 1 held and let go: page 0")
-
-        # Stalled: the service reads nothing from its applets, the window goes on.
-        assert rig.control("stall").endswith("ok\n")
-        click(PLUG_BUTTON)
-        wait_for("the unplug clicked while stalled", lambda: "plugged=0" in rig.control("state"))
-        wait_for("the window's LCD dimmed",
-                 lambda: Capture(rig, window, rig.out / "window-unplugged.png").dimmed())
-        click(PLUG_BUTTON)
-        wait_for("the plug clicked while stalled", lambda: "plugged=1" in rig.control("state"))
-        assert rig.control("resume").endswith("ok\n")
-        print("unplugged and plugged from the window while the service was stalled")
-
-        # A flood of images from a lower priority, and applets that come and go.
-        demo_env = dict(rig.env, LCDSVC_ADDRESS=f"127.0.0.1:{rig.service_port}")
-        flood = rig.start("flood", [args.demo_client, "--name", "flood", "--priority", "64",
-                                    "--interval", "0"], env=demo_env)
-        stop_churn = threading.Event()
-
-        def churn():
-            while not stop_churn.is_set():
-                subprocess.run([args.demo_client, "--name", "churn", "--priority", "32",
-                                "--frames", "3", "--interval", "1"], env=demo_env,
-                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL, timeout=PATIENCE, check=False)
-
-        churner = threading.Thread(target=churn)
-        churner.start()
-        try:
-            wait_for("the flood to reach the emulator",
-                     lambda: 'name="flood"' in rig.control("applets"))
-            rig.x("xdotool", "mousemove", "--window", window, str(left + soft_button(2)[0]),
-                  str(top + soft_button(2)[1]), "mousedown", "1")
-            wait_for("soft button 2 held by the mouse during the flood",
-                     lambda: "buttons=4 " in rig.control("state"))
-            rig.x("xdotool", "mouseup", "1")
-            wait_for("soft button 2 let go", lambda: "buttons=0 " in rig.control("state"))
-            click(SAVE_BUTTON)
-            saved = wait_for("Save PNG during the flood", lambda: list(saves.glob("lcd-*.png")))
-            size = subprocess.run(["identify", "-format", "%wx%h", str(saved[0])],
-                                  capture_output=True, text=True, check=True).stdout
-            if size != f"{LCD_WIDTH * SCALE}x{LCD_HEIGHT * SCALE}":
-                raise Failure(f"the saved picture is {size}")
-            # A second save, within the same second as a rule: a file of its own, the first kept.
-            first = saved[0].read_bytes()
-            click(SAVE_BUTTON)
-            wait_for("a second Save PNG beside the first",
-                     lambda: len(list(saves.glob("lcd-*.png"))) == 2)
-            if saved[0].read_bytes() != first:
-                raise Failure(f"the second Save PNG wrote over {saved[0].name}")
-            # The flooding applet ends mid-frame; nothing else on screen changes.
-            os.killpg(flood.pid, signal.SIGKILL)
-            flood.wait()
-        finally:
-            stop_churn.set()
-            churner.join()
-        wait_for("the flood's connection to go",
-                 lambda: 'name="flood"' not in rig.control("applets"))
-        window_shows(page0, "window-after-flood.png")
-        print("the window answered through the flood; page 0 still shown after it")
-
-        # Record, page 1 and back, a stale stretch, Stop: a reel of what the window showed.
-        click(RECORD_BUTTON)
-        reel = wait_for("Record to start a reel", lambda: list(saves.glob("reel-*.png")))[0]
-        click(soft_button(1))
-        wait_for("page 1 while recording", lambda: rig.image() == page1)
-        click(soft_button(0))
-        wait_for("page 0 while recording", lambda: rig.image() == page0)
-        # The applet is serviced only when telemetry comes: without it, no new picture.
-        sender.terminate()
-        sender.wait(PATIENCE)
-        stale = wait_for("the stale note above the LCD", lambda: (
-            lambda c: c if c.stale_note() else None)(
-                Capture(rig, window, rig.out / "window-stale.png")), 10)
-        if stale.lcd_rows() != page0:
-            raise Failure("the stale note changed the LCD's picture")
-        print("the applet stopped sending: the window says so above the LCD, the picture as it was")
-        sender = rig.start("sender-again", [args.sender, "--file", args.flight, "--rate", "20"])
-        wait_for("the next picture to clear the stale note",
-                 lambda: not Capture(rig, window, rig.out / "window-fresh.png").stale_note())
-        click(RECORD_BUTTON)
-        decoded = wait_for("the reel finished", lambda: (lambda run: run.stdout.split("\n")[:-1]
-                                                           if run.returncode == 0 else None)(
-            subprocess.run(["/usr/bin/python3", "-B", "-c", READ_REEL,
-                            str(Path(__file__).resolve().parents[1] / "reel"), str(reel)],
-                           capture_output=True, text=True, timeout=PATIENCE)))
-        pictures = [line.split(" ", 1)[1] for line in decoded]
-        durations = [int(float(line.split(" ", 1)[0])) for line in decoded]
-        flat0, flat1 = "".join(page0), "".join(page1)
-        if flat1 not in pictures or flat0 not in pictures[pictures.index(flat1):]:
-            raise Failure(f"the reel's {len(pictures)} pictures are not page 0, 1 and 0")
-        if max(durations) < 2000:
-            raise Failure(f"no frame of the reel lasts the stale stretch: {durations}")
-        print(f"Record and Stop: {reel.name}, {len(pictures)} pictures, read by python3-pil")
-
-        # Another reel, at once (in the same second: a name of its own), that the closing of the
-        # window finishes.
-        click(RECORD_BUTTON)
-        second = wait_for("a second reel", lambda: (
-            lambda reels: reels[0] if reels else None)(
-                [r for r in saves.glob("reel-*.png") if r != reel]))
-        click(soft_button(1))
-        wait_for("page 1 while recording again", lambda: rig.image() == page1)
-
-        rig.x("xdotool", "windowfocus", "--sync", window)
-        rig.x("xdotool", "key", "alt+F4")
-        try:
-            code = emulator.wait(PATIENCE)
-        except subprocess.TimeoutExpired:
-            raise Failure("waited for the emulator to end after its window was closed")
-        if code != 0:
-            raise Failure(f"the emulator ended with {code} after its window was closed")
-        log = (rig.out / "emulator.log").read_text(errors="replace")
-        if f"{second.name}: " not in log:
-            raise Failure(f"closing the window did not finish the reel {second.name}: {log}")
-        last = subprocess.run(["/usr/bin/python3", "-B", "-c", READ_REEL,
-                               str(Path(__file__).resolve().parents[1] / "reel"), str(second)],
-                              capture_output=True, text=True, timeout=PATIENCE)
-        if last.returncode != 0 or flat1 not in last.stdout:
-            raise Failure(f"the reel finished by the closed window does not read: {last.stderr}")
-        print(f"window closed: the emulator ended with 0, {second.name} finished")
-
-        # The phone panel: the window alone, with addresses the test knows on two networks.
-        rig.start("fixture", [args.wine_run, args.fixture, "120"] +
-                  [word for network in NETWORKS for word in network])
-        phone = wait_for("the fixture's window", find_window)[0]
-
-        def shows_address(shot, address):
-            # The window may be found before it is mapped, when it cannot be captured yet.
-            try:
-                rig.x("import", "-window", phone, str(shot))
-            except subprocess.CalledProcessError:
-                return False
-            return decode_qr(shot) == address
-
-        shot = rig.out / "window-phone.png"
-        wait_for("the first network's QR code in the window",
-                 lambda: shows_address(shot, PHONE_ADDRESS))
-        matches_reference(shot, Path(args.references) / "window-phone.png",
-                          "the window with a phone address")
-        print("the phone panel as its reference picture; its QR code reads as the first address")
-        # The picker's menu lists both networks; the second one picked shows its own QR code.
-        rig.x("xdotool", "windowfocus", "--sync", phone)
-        rig.x("xdotool", "mousemove", "--window", phone, *map(str, NETWORK_PICKER), "click", "1")
-        time.sleep(0.5)  # the menu opens once the click is over
-        rig.x("xdotool", "key", "Down", "Down", "Return")
-        shot = rig.out / "window-phone-network.png"
-        wait_for("the second network's QR code after it was picked",
-                 lambda: shows_address(shot, VPN_ADDRESS))
-        matches_reference(shot, Path(args.references) / "window-phone-network.png",
-                          "the window with the second network picked")
-        rig.x("xdotool", "windowfocus", "--sync", phone)
-        rig.x("xdotool", "key", "alt+F4")
-        wait_for("the fixture's window to close", lambda: not find_window())
-        print("the second network picked from the menu: its QR code reads as its address")
-
-        # --no-view: the same program without a window.
-        rig.control_port = free_port()
-        headless = rig.start("headless", [args.wine_run, args.emulator, "--no-view", "--no-web",
-                                          "--port", str(free_port()),
-                                          "--control-port", str(rig.control_port),
-                                          "--lifetime", "60"])
-        wait_for("the headless emulator's control port",
-                 lambda: (rig.control_or_none("state") or "").startswith("plugged="))
-        if find_window():
-            raise Failure("the emulator opened a window with --no-view")
-        rig.control("quit")
-        headless.wait(PATIENCE)
-        print(f"--no-view: no window; {time.monotonic() - started:.1f} s in all")
-    except Failure as failure:
-        print(f"FAIL: {failure} (captures and logs in {rig.out})")
-        return 1
+        yield rig
     finally:
         rig.close()
-    return 0
+
+
+def test_the_window_as_a_user_sees_and_drives_it(args, rig):
+    """Each step of the module's description in turn, on one window (captures and logs in
+    --out)."""
+    # The pages as the flight's one datagram shows them.
+    page0, page1 = read_frame_text(args.page0), read_frame_text(args.page1)
+    started = time.monotonic()
+    rig.stop_wine()  # a server left by an earlier run would be on its display
+    rig.start_display()
+    saves = rig.out / "saved"
+    saves.mkdir(exist_ok=True)
+    for old in saves.glob("*.png"):
+        old.unlink()
+    emulator = rig.start("emulator", [args.wine_run, args.emulator, "--no-web",
+                                      "--port", str(rig.service_port),
+                                      "--control-port", str(rig.control_port),
+                                      "--lifetime", "280"], cwd=saves)
+    wait_for("the emulator's control port",
+             lambda: (rig.control_or_none("state") or "").startswith("plugged="), 60)
+    def find_window():
+        return subprocess.run(["xdotool", "search", "--name", "^LCD service emulator$"],
+                              env=rig.env, capture_output=True, text=True,
+                              timeout=PATIENCE).stdout.split()[:1]
+
+    window = wait_for("the window named \"LCD service emulator\"", find_window)[0]
+    print(f"window {window} on display {rig.display} after {time.monotonic() - started:.1f} s")
+
+    applet_env = dict(rig.env, LCDSVC_ADDRESS=f"127.0.0.1:{rig.service_port}")
+    rig.start("applet", [args.wine_run, args.applet], env=applet_env)
+    sender = rig.start("sender", [args.sender, "--file", args.flight, "--rate", "20"])
+    wait_for("page 0 on the emulator", lambda: rig.image() == page0, 60)
+
+    def window_shows(page, name):
+        capture = Capture(rig, window, rig.out / name)
+        shown = capture.lcd_rows()
+        if shown != page:
+            raise Failure(f"{name}: the window's LCD differs from the emulator's picture in "
+                          f"{differences(page, shown)} pixels")
+        return capture
+
+    capture = window_shows(page0, "window-page0.png")
+    left, top = capture.lcd
+    matches_reference(rig.out / "window-page0.png", Path(args.references) / "window-page0.png",
+                      "the window with page 0")
+    print(f"page 0 in the window, as its reference picture; LCD at {left},{top}")
+
+    def click(at, button=1):
+        rig.x("xdotool", "mousemove", "--window", window, str(left + at[0]), str(top + at[1]),
+              "click", str(button))
+
+    click(soft_button(1))
+    wait_for("page 1 after a click on soft button 1", lambda: rig.image() == page1)
+    window_shows(page1, "window-page1.png")
+    print("soft button 1 clicked: page 1 in the window")
+
+    rig.x("xdotool", "windowfocus", "--sync", window)
+    rig.x("xdotool", "keydown", "1")
+    wait_for("soft button 0 held by key 1", lambda: "buttons=1 " in rig.control("state"))
+    rig.x("xdotool", "keyup", "1")
+    wait_for("page 0 after key 1", lambda: rig.image() == page0)
+    wait_for("soft button 0 let go", lambda: "buttons=0 " in rig.control("state"))
+    print("key 1 held and let go: page 0")
+
+    # Stalled: the service reads nothing from its applets, the window goes on.
+    rig.control("stall")
+    click(PLUG_BUTTON)
+    wait_for("the unplug clicked while stalled", lambda: "plugged=0" in rig.control("state"))
+    wait_for("the window's LCD dimmed",
+             lambda: Capture(rig, window, rig.out / "window-unplugged.png").dimmed())
+    click(PLUG_BUTTON)
+    wait_for("the plug clicked while stalled", lambda: "plugged=1" in rig.control("state"))
+    rig.control("resume")
+    print("unplugged and plugged from the window while the service was stalled")
+
+    # A flood of images from a lower priority, and applets that come and go.
+    demo_env = dict(rig.env, LCDSVC_ADDRESS=f"127.0.0.1:{rig.service_port}")
+    flood = rig.start("flood", [args.demo_client, "--name", "flood", "--priority", "64",
+                                "--interval", "0"], env=demo_env)
+    stop_churn = threading.Event()
+
+    def churn():
+        while not stop_churn.is_set():
+            subprocess.run([args.demo_client, "--name", "churn", "--priority", "32",
+                            "--frames", "3", "--interval", "1"], env=demo_env,
+                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=PATIENCE, check=False)
+
+    churner = threading.Thread(target=churn)
+    churner.start()
+    try:
+        wait_for("the flood to reach the emulator",
+                 lambda: 'name="flood"' in rig.control("applets"))
+        rig.x("xdotool", "mousemove", "--window", window, str(left + soft_button(2)[0]),
+              str(top + soft_button(2)[1]), "mousedown", "1")
+        wait_for("soft button 2 held by the mouse during the flood",
+                 lambda: "buttons=4 " in rig.control("state"))
+        rig.x("xdotool", "mouseup", "1")
+        wait_for("soft button 2 let go", lambda: "buttons=0 " in rig.control("state"))
+        click(SAVE_BUTTON)
+        saved = wait_for("Save PNG during the flood", lambda: list(saves.glob("lcd-*.png")))
+        size = subprocess.run(["identify", "-format", "%wx%h", str(saved[0])],
+                              capture_output=True, text=True, check=True).stdout
+        if size != f"{LCD_WIDTH * SCALE}x{LCD_HEIGHT * SCALE}":
+            raise Failure(f"the saved picture is {size}")
+        # A second save, within the same second as a rule: a file of its own, the first kept.
+        first = saved[0].read_bytes()
+        click(SAVE_BUTTON)
+        wait_for("a second Save PNG beside the first",
+                 lambda: len(list(saves.glob("lcd-*.png"))) == 2)
+        if saved[0].read_bytes() != first:
+            raise Failure(f"the second Save PNG wrote over {saved[0].name}")
+        # The flooding applet ends mid-frame; nothing else on screen changes.
+        os.killpg(flood.pid, signal.SIGKILL)
+        flood.wait()
+    finally:
+        stop_churn.set()
+        churner.join()
+    wait_for("the flood's connection to go",
+             lambda: 'name="flood"' not in rig.control("applets"))
+    window_shows(page0, "window-after-flood.png")
+    print("the window answered through the flood; page 0 still shown after it")
+
+    # Record, page 1 and back, a stale stretch, Stop: a reel of what the window showed.
+    click(RECORD_BUTTON)
+    reel = wait_for("Record to start a reel", lambda: list(saves.glob("reel-*.png")))[0]
+    click(soft_button(1))
+    wait_for("page 1 while recording", lambda: rig.image() == page1)
+    click(soft_button(0))
+    wait_for("page 0 while recording", lambda: rig.image() == page0)
+    # The applet is serviced only when telemetry comes: without it, no new picture.
+    sender.terminate()
+    sender.wait(PATIENCE)
+    stale = wait_for("the stale note above the LCD", lambda: (
+        lambda c: c if c.stale_note() else None)(
+            Capture(rig, window, rig.out / "window-stale.png")), 10)
+    if stale.lcd_rows() != page0:
+        raise Failure("the stale note changed the LCD's picture")
+    print("the applet stopped sending: the window says so above the LCD, the picture as it was")
+    sender = rig.start("sender-again", [args.sender, "--file", args.flight, "--rate", "20"])
+    wait_for("the next picture to clear the stale note",
+             lambda: not Capture(rig, window, rig.out / "window-fresh.png").stale_note())
+    click(RECORD_BUTTON)
+    decoded = wait_for("the reel finished", lambda: (lambda run: run.stdout.split("\n")[:-1]
+                                                       if run.returncode == 0 else None)(
+        subprocess.run(["/usr/bin/python3", "-B", "-c", READ_REEL,
+                        str(Path(__file__).resolve().parents[1] / "reel"), str(reel)],
+                       capture_output=True, text=True, timeout=PATIENCE)))
+    pictures = [line.split(" ", 1)[1] for line in decoded]
+    durations = [int(float(line.split(" ", 1)[0])) for line in decoded]
+    flat0, flat1 = "".join(page0), "".join(page1)
+    if flat1 not in pictures or flat0 not in pictures[pictures.index(flat1):]:
+        raise Failure(f"the reel's {len(pictures)} pictures are not page 0, 1 and 0")
+    if max(durations) < 2000:
+        raise Failure(f"no frame of the reel lasts the stale stretch: {durations}")
+    print(f"Record and Stop: {reel.name}, {len(pictures)} pictures, read by python3-pil")
+
+    # Another reel, at once (in the same second: a name of its own), that the closing of the
+    # window finishes.
+    click(RECORD_BUTTON)
+    second = wait_for("a second reel", lambda: (
+        lambda reels: reels[0] if reels else None)(
+            [r for r in saves.glob("reel-*.png") if r != reel]))
+    click(soft_button(1))
+    wait_for("page 1 while recording again", lambda: rig.image() == page1)
+
+    rig.x("xdotool", "windowfocus", "--sync", window)
+    rig.x("xdotool", "key", "alt+F4")
+    try:
+        code = emulator.wait(PATIENCE)
+    except subprocess.TimeoutExpired:
+        raise Failure("waited for the emulator to end after its window was closed")
+    if code != 0:
+        raise Failure(f"the emulator ended with {code} after its window was closed")
+    log = (rig.out / "emulator.log").read_text(errors="replace")
+    if f"{second.name}: " not in log:
+        raise Failure(f"closing the window did not finish the reel {second.name}: {log}")
+    last = subprocess.run(["/usr/bin/python3", "-B", "-c", READ_REEL,
+                           str(Path(__file__).resolve().parents[1] / "reel"), str(second)],
+                          capture_output=True, text=True, timeout=PATIENCE)
+    if last.returncode != 0 or flat1 not in last.stdout:
+        raise Failure(f"the reel finished by the closed window does not read: {last.stderr}")
+    print(f"window closed: the emulator ended with 0, {second.name} finished")
+
+    # The phone panel: the window alone, with addresses the test knows on two networks.
+    rig.start("fixture", [args.wine_run, args.fixture, "120"] +
+              [word for network in NETWORKS for word in network])
+    phone = wait_for("the fixture's window", find_window)[0]
+
+    def shows_address(shot, address):
+        # The window may be found before it is mapped, when it cannot be captured yet.
+        try:
+            rig.x("import", "-window", phone, str(shot))
+        except subprocess.CalledProcessError:
+            return False
+        return decode_qr(str(shot)) == address
+
+    shot = rig.out / "window-phone.png"
+    wait_for("the first network's QR code in the window",
+             lambda: shows_address(shot, PHONE_ADDRESS))
+    matches_reference(shot, Path(args.references) / "window-phone.png",
+                      "the window with a phone address")
+    print("the phone panel as its reference picture; its QR code reads as the first address")
+    # The picker's menu lists both networks; the second one picked shows its own QR code.
+    rig.x("xdotool", "windowfocus", "--sync", phone)
+    rig.x("xdotool", "mousemove", "--window", phone, *map(str, NETWORK_PICKER), "click", "1")
+    time.sleep(0.5)  # the menu opens once the click is over
+    rig.x("xdotool", "key", "Down", "Down", "Return")
+    shot = rig.out / "window-phone-network.png"
+    wait_for("the second network's QR code after it was picked",
+             lambda: shows_address(shot, VPN_ADDRESS))
+    matches_reference(shot, Path(args.references) / "window-phone-network.png",
+                      "the window with the second network picked")
+    rig.x("xdotool", "windowfocus", "--sync", phone)
+    rig.x("xdotool", "key", "alt+F4")
+    wait_for("the fixture's window to close", lambda: not find_window())
+    print("the second network picked from the menu: its QR code reads as its address")
+
+    # --no-view: the same program without a window.
+    rig.control_port = free_port()
+    headless = rig.start("headless", [args.wine_run, args.emulator, "--no-view", "--no-web",
+                                      "--port", str(free_port()),
+                                      "--control-port", str(rig.control_port),
+                                      "--lifetime", "60"])
+    wait_for("the headless emulator's control port",
+             lambda: (rig.control_or_none("state") or "").startswith("plugged="))
+    if find_window():
+        raise Failure("the emulator opened a window with --no-view")
+    rig.control("quit")
+    headless.wait(PATIENCE)
+    print(f"--no-view: no window; {time.monotonic() - started:.1f} s in all")
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(flightlcdtest.run(__file__, ["wine-run", "emulator", "fixture", "references",
+                                          "applet", "sender", "demo-client", "flight", "page0",
+                                          "page1", "out"]))
