@@ -8,14 +8,14 @@
 #include "app/AppletInstance.h"
 #include "app/AppletOptions.h"
 #include "app/FlightPages.h"
+#include "app/PortTakenPage.h"
 #include "facade/LcdApplet.h"
 #include "lcdsvc/DeviceBitmap.h"
 
 namespace {
 
-// With no usable socket every receive fails at once; this keeps the loop at about 20 passes a
-// second instead of a busy spin, still serving the page and the soft buttons.
-constexpr DWORD kIdlePassMilliseconds = 50;
+// While another program holds the port: how often the LCD is served and the port tried again.
+constexpr DWORD kPortRetryMilliseconds = 500;
 // Ending the process takes Wine a moment on a busy machine.
 constexpr DWORD kStopPatienceMilliseconds = 10000;
 
@@ -34,6 +34,19 @@ int StopRunningApplet() {
   AppletConsole::Say("flightlcd: this user's running flightlcd.exe did not end within 10 s.\n",
                      true);
   return AppletOptions::kFailed;
+}
+
+// Shows that the port is taken until this receiver has it, rather than a page of zeros that
+// would look like live data.
+void WaitForThePort(LcdApplet& applet, TelemetryReceiver& receiver) {
+  PortTakenPage notice(applet);
+  notice.Build();
+  while (!receiver.IsOpen()) {
+    applet.Update();
+    Sleep(kPortRetryMilliseconds);
+    receiver.Open();
+  }
+  notice.Remove();
 }
 
 }  // namespace
@@ -67,11 +80,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
 
   TelemetryReceiver receiver;
   receiver.Open();
+  if (!receiver.IsOpen()) WaitForThePort(*applet, receiver);
   applet->SelectPage(0);
   applet->Update();
 
   for (;;) {
-    if (!receiver.ReceiveNext() && !receiver.IsOpen()) Sleep(kIdlePassMilliseconds);
+    receiver.ReceiveNext();
     pages.Refresh(receiver.GetRecord());
     pages.FollowButtons();
     applet->Update();

@@ -219,28 +219,28 @@ TEST_F(FlightlcdProcessTest, UnplugBlanksTheLcdAndPlugBringsTheImageBackOnTheSam
   EXPECT_EQ(2, Counter(Applets(), "opens")) << Applets();
 }
 
-TEST_F(FlightlcdProcessTest, WithPort6060TakenItShowsTheZeroedRecordServesButtonsAndIdles) {
-  const UdpPortHolder holder(TelemetryReceiver::kPort);
-  ASSERT_TRUE(holder.IsBound());
-  ASSERT_NO_FATAL_FAILURE(StartApplet());
-  EXPECT_TRUE(ShowsWithin("page0-zeroed"));
+TEST_F(FlightlcdProcessTest, WithPort6060TakenItSaysSoIdlesAndTakesThePortOnceFree) {
+  {
+    const UdpPortHolder holder(TelemetryReceiver::kPort);
+    ASSERT_TRUE(holder.IsBound());
+    ASSERT_NO_FATAL_FAILURE(StartApplet());
+    EXPECT_TRUE(ShowsWithin("port-taken"));
 
-  // With no datagram at all the soft buttons still switch pages.
-  ASSERT_EQ("ok\n", Control("press 1"));
-  EXPECT_TRUE(ShowsWithin("page1-zeroed"));
-  ASSERT_EQ("ok\n", Control("release 1"));
-
-  // Without the idle wait the loop spins: about half a CPU second per second here.
-  const double before = applet.MainThreadCpuSeconds();
-  const auto start = Clock::now();
-  std::this_thread::sleep_for(std::chrono::seconds(3));
-  const double used = applet.MainThreadCpuSeconds() - before;
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  EXPECT_TRUE(applet.IsRunning());
-  EXPECT_GE(before, 0.0);
-  EXPECT_LT(used, 0.25 * seconds) << used << " s of CPU in " << seconds << " s";
-  std::printf("CPU with port 6060 taken: %.3f s in %.1f s (%.3f s before)\n", used, seconds,
-              before);
+    // It waits between its tries of the port rather than spinning.
+    const double before = applet.MainThreadCpuSeconds();
+    const auto start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const double used = applet.MainThreadCpuSeconds() - before;
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    EXPECT_TRUE(applet.IsRunning());
+    EXPECT_TRUE(Shows("port-taken"));
+    EXPECT_GE(before, 0.0);
+    EXPECT_LT(used, 0.25 * seconds) << used << " s of CPU in " << seconds << " s";
+    std::printf("CPU with port 6060 taken: %.3f s in %.1f s (%.3f s before)\n", used, seconds,
+                before);
+  }
+  // The other program has let go: the applet takes the port and shows the flight.
+  EXPECT_TRUE(ShowsSoon("page0-cruise", kCruise));
 }
 
 TEST_F(FlightlcdProcessTest, EndsWithCodeOneAndNoWindowWhenTheLibraryCannotStart) {
