@@ -1,14 +1,19 @@
 # flightlcd_add_gtest(NAME <name> SOURCES <files...> LIBRARIES <libs...> [LOCKS <resources...>]
-#                     [TIMEOUT <seconds>])
+#                     [TIMEOUT <seconds>] [TSAN])
 # Builds one GoogleTest binary and registers it as a single test named <tree>.<name>, so that the
 # two trees' tests can run in one ctest call. Under the Windows tree, ctest runs the binary through
 # the Wine wrapper (the toolchain's CMAKE_CROSSCOMPILING_EMULATOR). LOCKS serialises tests that
 # share a port or the emulator. TIMEOUT is when ctest ends a binary that hangs, its output ending
 # at the test that hung: the default fits a binary that takes a second; one that waits for
 # processes or sockets sets more than its slowest failing wait takes, so that such a wait still
-# fails with its own message first.
+# fails with its own message first. TSAN: the binary tests threads, and ThreadSanitizer's tree
+# (FLIGHTLCD_TSAN, tree "tsan") builds and runs it too; that tree builds no other. There the first
+# report ends the binary, and every program it starts, with the report on standard error.
 function(flightlcd_add_gtest)
-  cmake_parse_arguments(arg "" "NAME;TIMEOUT" "SOURCES;LIBRARIES;LOCKS" ${ARGN})
+  cmake_parse_arguments(arg "TSAN" "NAME;TIMEOUT" "SOURCES;LIBRARIES;LOCKS" ${ARGN})
+  if(FLIGHTLCD_TSAN AND NOT arg_TSAN)
+    return()
+  endif()
   if(NOT arg_TIMEOUT)
     set(arg_TIMEOUT 30)
   endif()
@@ -18,6 +23,10 @@ function(flightlcd_add_gtest)
   set_tests_properties(${FLIGHTLCD_TREE}.${arg_NAME} PROPERTIES TIMEOUT ${arg_TIMEOUT})
   if(arg_LOCKS)
     set_tests_properties(${FLIGHTLCD_TREE}.${arg_NAME} PROPERTIES RESOURCE_LOCK "${arg_LOCKS}")
+  endif()
+  if(FLIGHTLCD_TSAN)
+    set_tests_properties(${FLIGHTLCD_TREE}.${arg_NAME} PROPERTIES
+      ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
   endif()
 endfunction()
 
