@@ -9,6 +9,7 @@
 #include "tools/lcd-emulator/core/EmulatorCore.h"
 #include "tools/lcd-emulator/core/EmulatorOptions.h"
 #include "tools/lcd-emulator/platform/EventLoop.h"
+#include "tools/lcd-emulator/platform/ProgramConsole.h"
 #include "tools/lcd-emulator/service/ServiceSession.h"
 #include "tools/lcd-emulator/snapshots/NewFile.h"
 #include "tools/lcd-emulator/snapshots/ReelRecorder.h"
@@ -30,14 +31,27 @@ volatile std::sig_atomic_t stopRequested = 0;
 
 void RequestStop(int) { stopRequested = 1; }
 
-// Creates the snapshot folder when it is missing; false, with a message, when it cannot be used.
+// What a second emulator hears when the first one, running or just closed, holds the ports.
+constexpr char kPortsTaken[] =
+    "Another LCD service emulator is probably running, or one that was just closed is still "
+    "ending. Close it, or wait a moment and start this one again; --port N starts one beside it.";
+
+// Says why the emulator does not start, on standard error and, for a user who may have no
+// console to read (the window asked for), in a message box; the exit status.
+int NotStarted(const EmulatorOptions& options, const std::string& why, const char* hint = "") {
+  std::fprintf(stderr, "lcd-emulator: %s\n", why.c_str());
+  if (options.view) {
+    ShowStartFailure("LCD service emulator: not started",
+                     "The LCD service emulator does not start: " + why + ".\n\n" + hint);
+  }
+  return 1;
+}
+
+// Creates the snapshot folder when it is missing; false when it cannot be used.
 bool UseSnapshotDirectory(const std::string& dir) {
   std::error_code failed;
   std::filesystem::create_directories(dir, failed);
-  if (std::filesystem::is_directory(dir)) return true;
-  std::fprintf(stderr, "lcd-emulator: cannot use %s as the snapshot directory\n",
-               SystemPath(dir).c_str());
-  return false;
+  return std::filesystem::is_directory(dir);
 }
 
 // Takes the web view's port, and pairs it for the network when asked; says nothing yet, so that
@@ -81,7 +95,9 @@ void AnnounceWebView(const WebView* web, const WebPairing& pairing, const Termin
   }
   std::printf("lcd-emulator: web view on %s\n", web->Address().c_str());
   if (!network) return;
-  for (const std::string& line : pairing.Announcement()) std::puts(line.c_str());
+  for (const std::string& line : pairing.Announcement(StandardOutputShowsQrCode())) {
+    PrintLine(stdout, line);
+  }
 }
 
 #ifdef _WIN32
@@ -111,14 +127,17 @@ std::unique_ptr<TerminalView> OpenTerminal(EmulatorCore& core, EventLoop& loop,
 }  // namespace
 
 int main(int argc, char** argv) {
+  AttachParentConsole();
   EmulatorOptions options;
   if (const int status = EmulatorCommandLine(options)->ParseOrExit(argc, argv); status >= 0) {
     return status;
   }
-  if (!options.snapshotDir.empty() && !UseSnapshotDirectory(options.snapshotDir)) return 1;
+  if (!options.snapshotDir.empty() && !UseSnapshotDirectory(options.snapshotDir)) {
+    return NotStarted(
+        options, "cannot use " + SystemPath(options.snapshotDir) + " as the snapshot directory");
+  }
   if (int code = StartSockets()) {
-    std::fprintf(stderr, "lcd-emulator: sockets do not start (error %d)\n", code);
-    return 1;
+    return NotStarted(options, "sockets do not start (error " + std::to_string(code) + ")");
   }
 
   EmulatorCore core;
@@ -144,12 +163,10 @@ int main(int argc, char** argv) {
       kControlLimits);
   std::string error;
   if (!service.Listen(options.port, error)) {
-    std::fprintf(stderr, "lcd-emulator: service: %s\n", error.c_str());
-    return 1;
+    return NotStarted(options, "service: " + error, kPortsTaken);
   }
   if (!control.Listen(ControlPortOf(options), error)) {
-    std::fprintf(stderr, "lcd-emulator: control interface: %s\n", error.c_str());
-    return 1;
+    return NotStarted(options, "control interface: " + error, kPortsTaken);
   }
   WebPairing pairing;  // outlives the web view, which serves its code
   WebReels webReels(reels);
@@ -158,16 +175,14 @@ int main(int argc, char** argv) {
   frame.servicePort = service.Port();
   frame.controlPort = control.Port();
   if (options.web && !OpenWebView(core, options, pairing, webReels, web, frame, error)) {
-    std::fprintf(stderr, "lcd-emulator: %s; the emulator stops\n", error.c_str());
-    return 1;
+    return NotStarted(options, error + "; the emulator stops");
   }
   std::printf("lcd-emulator: service on 127.0.0.1:%u, control on 127.0.0.1:%u\n",
               static_cast<unsigned>(service.Port()), static_cast<unsigned>(control.Port()));
   if (options.web) AnnounceWebView(web.get(), pairing, frame, options.webLan);
   if (!options.recordFile.empty()) {
     if (!commands.StartReel(options.recordFile, error)) {
-      std::fprintf(stderr, "lcd-emulator: no reel: %s\n", error.c_str());
-      return 1;
+      return NotStarted(options, "no reel: " + error);
     }
     std::printf("lcd-emulator: recording to %s\n", SystemPath(options.recordFile).c_str());
   }

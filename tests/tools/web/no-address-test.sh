@@ -12,27 +12,12 @@ if [ -z "${FLIGHTLCD_LOOPBACK_ONLY:-}" ]; then
     "$0" "$@"
 fi
 fail() { echo "FAIL: $*" >&2; exit 1; }
-export FLIGHTLCD_WINEPREFIX=$out/wineprefix
-server=/usr/lib/wine/wineserver64
-[ -x "$server" ] || server=wineserver
-finish() {
-  WINEPREFIX=$FLIGHTLCD_WINEPREFIX "$server" -k 2>/dev/null || true
-  rm -rf "$FLIGHTLCD_WINEPREFIX" "$FLIGHTLCD_WINEPREFIX.fonts"
-}
-rm -rf "$FLIGHTLCD_WINEPREFIX"
+. "$(dirname "$0")/../wine-namespace-prefix.sh"
 mkdir -p "$out"
-trap finish EXIT
+trap end_own_wine_prefix EXIT
 echo "a Wine prefix and server of the test's own, in a namespace with loopback alone"
-# Wine's driver that lists the adapters comes up with its first program, at times after it: a
-# program that asks before then finds none, whatever the machine has. Wait until it lists
-# loopback, so that "none" below is this namespace's answer.
-timeout 120 "$wine_run" cmd /c exit >/dev/null 2>&1 || fail "Wine did not start in the namespace"
-for _ in $(seq 120); do
-  listed=$(timeout 60 "$wine_run" ipconfig 2>&1 || true)
-  grep -q '127\.0\.0\.1' <<<"$listed" && break
-  sleep 0.5
-done
-grep -q '127\.0\.0\.1' <<<"$listed" || fail "Wine listed no loopback adapter within 60 s: $listed"
+# Wine listing loopback: "none" below is this namespace's answer.
+own_wine_prefix "$out/wineprefix" "$wine_run" '127\.0\.0\.1'
 
 status=0
 said=$(timeout 60 "$wine_run" "$emulator" --no-view --web-lan --port 0 --control-port 0 \

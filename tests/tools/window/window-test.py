@@ -9,9 +9,11 @@ and while applets connect, flood images and vanish mid-frame; Save PNG writes th
 second Save PNG a file of its own beside it; closing
 the window ends the emulator as quit does; Record and Stop make a reel of what it showed, which an
 independent decoder (python3-pil) reads; an applet that stops sending makes the window say so
-above the LCD after 2 s, and the next picture clears it. The window with phone addresses on two networks (shown by a fixture
-program) is its reference picture too, and its QR code, read off the capture, is the first address;
-the second network picked from the window's menu shows the second address's QR code.
+above the LCD after 2 s, and the next picture clears it. A second emulator on the same ports
+ends and says why, in a message box too when its output goes nowhere. The window with phone
+addresses on two networks (shown by a fixture program) is its reference picture too, and its QR
+code, read off the capture, is the first address; the second network picked from the window's
+menu shows the second address's QR code.
 """
 
 import os
@@ -216,6 +218,46 @@ def differences(expected, actual):
     return sum(a != b for e, f in zip(expected, actual) for a, b in zip(e, f))
 
 
+def ended_with(process, code, what):
+    """Fails unless the process ends within PATIENCE seconds with the exit status code."""
+    try:
+        ended = process.wait(PATIENCE)
+    except subprocess.TimeoutExpired:
+        raise Failure(f"waited for {what} to end")
+    if ended != code:
+        raise Failure(f"{what} ended with {ended}, not {code}")
+
+
+def second_start(rig, args):
+    """A second emulator on the ports the running one holds ends with 1 and says why: into a
+    file, as for a script, at once; with its output going nowhere, as when double-clicked, in a
+    message box too, which waits for its OK."""
+    command = [args.wine_run, args.emulator, "--no-web", "--lifetime", "60"]
+    ended_with(rig.start("second-scripted", command), 1,
+               "a second emulator, its output into a file")
+    said = (rig.out / "second-scripted.log").read_text(errors="replace")
+    if "lcd-emulator: service: port 6061 is already in use" not in said:
+        raise Failure(f"a second emulator said: {said}")
+    clicked = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL, env=rig.env, start_new_session=True)
+    rig.processes.append(("second-clicked", clicked))
+    box = wait_for('the message box "LCD service emulator: not started"', lambda: subprocess.run(
+        ["xdotool", "search", "--name", "^LCD service emulator: not started$"], env=rig.env,
+        capture_output=True, text=True, timeout=PATIENCE).stdout.split()[:1] or None)[0]
+    # Seen by a person in the capture; the text itself is Wine's drawing of a standard box. The
+    # box may be found before it is mapped, when it cannot be captured yet.
+    wait_for("the message box to be shown", lambda: subprocess.run(
+        ["import", "-window", box, str(rig.out / "second-start-box.png")], env=rig.env,
+        stdin=subprocess.DEVNULL, capture_output=True, timeout=PATIENCE).returncode == 0)
+    if clicked.poll() is not None:
+        raise Failure("the second emulator ended before its message box was answered")
+    rig.x("xdotool", "windowfocus", "--sync", box)
+    rig.x("xdotool", "key", "Return")
+    ended_with(clicked, 1, "the second emulator, its message box answered")
+    print("a second emulator ends with 1: it says why in its output, and in a message box when "
+          "its output goes nowhere")
+
+
 @pytest.fixture
 def rig(args):
     rig = Rig(args)
@@ -250,6 +292,7 @@ def test_the_window_as_a_user_sees_and_drives_it(args, rig):
 
     window = wait_for("the window named \"LCD service emulator\"", find_window)[0]
     print(f"window {window} on display {rig.display} after {time.monotonic() - started:.1f} s")
+    second_start(rig, args)
 
     applet_env = dict(rig.env, LCDSVC_ADDRESS=f"127.0.0.1:{rig.service_port}")
     rig.start("applet", [args.wine_run, args.applet], env=applet_env)
@@ -391,12 +434,7 @@ def test_the_window_as_a_user_sees_and_drives_it(args, rig):
 
     rig.x("xdotool", "windowfocus", "--sync", window)
     rig.x("xdotool", "key", "alt+F4")
-    try:
-        code = emulator.wait(PATIENCE)
-    except subprocess.TimeoutExpired:
-        raise Failure("waited for the emulator to end after its window was closed")
-    if code != 0:
-        raise Failure(f"the emulator ended with {code} after its window was closed")
+    ended_with(emulator, 0, "the emulator, its window closed")
     log = (rig.out / "emulator.log").read_text(errors="replace")
     if f"{second.name}: " not in log:
         raise Failure(f"closing the window did not finish the reel {second.name}: {log}")

@@ -43,12 +43,16 @@ WebNetwork WebPairing::Network() const {
   return network;
 }
 
-std::vector<std::string> WebPairing::Announcement() const {
+std::vector<std::string> WebPairing::Announcement(bool qr) const {
   std::vector<std::string> lines;
   for (const std::string& a : addresses_) {
     lines.push_back("lcd-emulator: web view on the network" +
                     std::string(viewOnly_ ? " (view only)" : "") + ": " +
                     AddressToOpen(a, port_, code_.Text()));
+  }
+  if (!qr) {
+    lines.push_back("lcd-emulator: open it on the phone (plain HTTP: use a network you trust)");
+    return lines;
   }
   lines.push_back(
       "lcd-emulator: open it on the phone or scan this (plain HTTP: use a network "

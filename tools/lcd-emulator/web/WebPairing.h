@@ -20,8 +20,8 @@ class WebPairing {
   // Lives as long as the web view that serves it.
   WebNetwork Network() const;
   // The lines printed at start: the address (with the code) for each address served, how to
-  // use it, and the QR code of the first one.
-  std::vector<std::string> Announcement() const;
+  // use it, and the QR code of the first one where the output shows it (qr).
+  std::vector<std::string> Announcement(bool qr) const;
   // The address to open on a phone, with the code (of the first address served).
   std::string Address() const;
   // For each address served, in the order the system lists them: the address with its adapter,
