@@ -41,6 +41,8 @@ execute_process(
   COMMAND dpkg-parsechangelog -l ${PROJECT_SOURCE_DIR}/packaging/changelog -S Timestamp
   OUTPUT_VARIABLE FLIGHTLCD_RELEASE_TIME OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 
+include(${PROJECT_SOURCE_DIR}/cmake/FlightlcdLcdFace.cmake)
+
 # What the package holds, once the targets exist: called at the end of the top directory.
 function(flightlcd_debian_package)
   set(native_programs lcd-emulator telemetry-sender telemetry-print lcd-demo-client)
@@ -62,17 +64,7 @@ function(flightlcd_debian_package)
     DESTINATION lib/flightlcd)
   install(PROGRAMS ${PROJECT_SOURCE_DIR}/cmake/wine-prefix-setup DESTINATION lib/flightlcd)
 
-  # The LCD face as Windows raster fonts, converted here so that the launcher needs no Python.
-  file(GLOB faces CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/fonts/*.bdf)
-  set(fonts)
-  foreach(bdf IN LISTS faces)
-    cmake_path(GET bdf STEM name)
-    add_custom_command(OUTPUT ${made}/fonts/${name}.fnt
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${made}/fonts
-      COMMAND python3 ${PROJECT_SOURCE_DIR}/cmake/bdf-to-fnt ${bdf} ${made}/fonts/${name}.fnt
-      DEPENDS ${bdf} ${PROJECT_SOURCE_DIR}/cmake/bdf-to-fnt)
-    list(APPEND fonts ${made}/fonts/${name}.fnt)
-  endforeach()
+  flightlcd_lcd_face(${made}/fonts fonts)
   install(FILES ${fonts} DESTINATION share/flightlcd/fonts)
 
   # FlightGear's own Protocol folder, where Debian's fgfs finds the file without a --data option.

@@ -1,7 +1,8 @@
 # The release package for Windows users: `cmake --build build/windows --target package` makes
 # flightlcd-VERSION-win64.zip with the programs, LcdSvc.dll beside the applet, the sample flight,
-# FlightGear's protocol file, a README.txt and the libraries' licence notices. Every program and DLL links its runtime
-# statically, so the zip needs nothing else.
+# FlightGear's protocol file, a README.txt, the libraries' licence notices, and for Linux users
+# the Wine prefix's set-up. Every program and DLL links its runtime statically, so the zip needs
+# nothing else.
 install(TARGETS flightlcd lcd-emulator telemetry-sender telemetry-print RUNTIME DESTINATION .)
 # The DLL alone, without its import library (it is linked without debugging information).
 install(FILES $<TARGET_FILE:lcdsvcdll> DESTINATION .)
@@ -11,6 +12,14 @@ install(FILES ${PROJECT_SOURCE_DIR}/tools/telemetry-sender/sample-flight.txt DES
 # FlightGear's protocol file, for the README's FlightGear steps.
 install(FILES ${PROJECT_SOURCE_DIR}/tools/flightgear/flightlcd.xml DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/windows-readme.txt DESTINATION . RENAME README.txt)
+# For Linux users with Wine: flightlcd-wine runs the programs in a Wine prefix of flightlcd's own,
+# set up on first use, as the Debian package's launcher does, with the LCD's face.
+include(${PROJECT_SOURCE_DIR}/cmake/FlightlcdLcdFace.cmake)
+flightlcd_lcd_face(${CMAKE_BINARY_DIR}/linux/fonts fonts)
+add_custom_target(lcdface ALL DEPENDS ${fonts})
+install(FILES ${fonts} DESTINATION linux/fonts)
+install(PROGRAMS ${PROJECT_SOURCE_DIR}/cmake/wine-prefix-setup DESTINATION linux)
+install(PROGRAMS ${PROJECT_SOURCE_DIR}/packaging/flightlcd-wine DESTINATION .)
 # flightlcd's licence and the notices of the libraries linked in, as their licences ask:
 # docs/windows-licenses.txt holds those of the compiler's runtime (from Debian's copyright files
 # of the MinGW-w64 packages), and qrcodegen's comes from its header, as the sources it is built

@@ -28,6 +28,8 @@ CONTROL_PORT = 6062  # the emulator's default, as a user runs it
 EXPECTED = {
     "flightlcd.exe", "LcdSvc.dll", "x86/LcdSvc.dll", "lcd-emulator.exe", "telemetry-sender.exe",
     "telemetry-print.exe", "sample-flight.txt", "flightlcd.xml", "README.txt", "LICENSES.txt",
+    "flightlcd-wine", "linux/wine-prefix-setup", "linux/fonts/flightlcd-pixel-7.fnt",
+    "linux/fonts/flightlcd-pixel-8.fnt", "linux/fonts/flightlcd-pixel-12-bold.fnt",
 }
 # Windows' own, on every Windows since 7: the emulator's web view asks for its random source
 # (bcrypt), its access lists (advapi32), its network addresses (iphlpapi) and its sockets'
