@@ -11,7 +11,6 @@ import shutil
 import subprocess
 import sys
 import time
-import zipfile
 from pathlib import Path
 
 import pytest
@@ -19,7 +18,8 @@ import pytest
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
 import flightlcdtest  # noqa: E402
 from flightlcdtest import (Failure, LCD_HEIGHT, answering, control, image,  # noqa: E402
-                           read_frame_text, stop_processes, stop_wine_server, wait_for)
+                           read_frame_text, stop_processes, stop_wine_server, unpack_zip,
+                           wait_for)
 
 PATIENCE = 60  # seconds; a fresh Wine prefix takes a while to make
 CONTROL_PORT = 6062  # the emulator's default, as a user runs it
@@ -47,11 +47,7 @@ class PlainPrefix:
 
     def __init__(self, args):
         self.out = Path(args.out).resolve()
-        shutil.rmtree(self.out, ignore_errors=True)
-        self.out.mkdir(parents=True)
-        with zipfile.ZipFile(args.zip) as z:
-            z.extractall(self.out / "unpacked")
-        self.root = self.out / "unpacked" / Path(args.zip).stem
+        self.root = unpack_zip(args.zip, self.out)
         self.wine = "/usr/lib/wine/wine64"
         if not os.access(self.wine, os.X_OK):
             self.wine = shutil.which("wine64") or shutil.which("wine")

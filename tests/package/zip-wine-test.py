@@ -6,83 +6,82 @@ flightlcd-wine --remove-prefix removes the prefix. The zip is unpacked without e
 some unpackers leave it, and run through bash, as README.txt says.
 """
 
-import argparse
-import os
-import shutil
 import subprocess
 import sys
 import time
-import zipfile
 from pathlib import Path
 
+import pytest
+
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
-from emulatorcheck import (Failure, control, image, read_frame_text, stop_processes,  # noqa: E402
-                           stop_wine_server, wait_for)
+import flightlcdtest  # noqa: E402
+from flightlcdtest import (Failure, Program, answering, control, image,  # noqa: E402
+                           read_frame_text, stop_wine_server, unpack_zip, wait_for)
 
 PATIENCE = 120  # seconds; the first start makes the Wine prefix
 CONTROL_PORT = 6062  # the emulator's default, as a user runs it
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    for name in ("zip", "flight", "page0", "out"):
-        parser.add_argument("--" + name, required=True)
-    args = parser.parse_args()
-    out = Path(args.out).resolve()
-    shutil.rmtree(out, ignore_errors=True)
-    out.mkdir(parents=True)
-    with zipfile.ZipFile(args.zip) as z:
-        z.extractall(out / "unpacked")
-    root = out / "unpacked" / Path(args.zip).stem
-    home = out / "home"
-    home.mkdir()
-    prefix = home / ".local/share/flightlcd/wineprefix"
-    # A user's plain environment: nothing of the project's Wine set-up, no display.
-    env = {key: value for key, value in os.environ.items()
-           if not key.startswith(("LCDSVC", "WINE", "FLIGHTLCD", "XDG")) and key != "DISPLAY"}
-    env["HOME"] = str(home)
-    processes = []
+class Unpacked:
+    """The zip unpacked, and a user's plain environment with an empty home: nothing of the
+    project's Wine set-up, no display."""
 
-    def start(name, *arguments):
-        log = open(out / f"{name}.log", "w")
-        process = subprocess.Popen(["bash", "flightlcd-wine", *arguments], cwd=root, env=env,
-                                   stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
-                                   start_new_session=True)
-        processes.append(process)
-        return process
+    def __init__(self, args):
+        self.out = Path(args.out).resolve()
+        self.wrapper = unpack_zip(args.zip, self.out) / "flightlcd-wine"
+        home = self.out / "home"
+        home.mkdir()
+        self.prefix = home / ".local/share/flightlcd/wineprefix"
+        self.env = ["env", "-i", f"HOME={home}", "PATH=/usr/local/bin:/usr/bin:/bin",
+                    "LANG=C.UTF-8"]
 
-    started = time.monotonic()
+    def start(self, name, *arguments):
+        return Program(str(self.out), name, ["bash", str(self.wrapper), *arguments],
+                       prefix=self.env)
+
+    def close(self):
+        Program.stop_all()
+        stop_wine_server({"WINEPREFIX": str(self.prefix)})
+
+
+@pytest.fixture
+def unpacked(args):
+    unpacked = Unpacked(args)
     try:
-        start("emulator", "lcd-emulator.exe", "--no-view", "--lifetime", "200")
-        wait_for("the emulator, started through flightlcd-wine, on its default control port",
-                 lambda: (control(CONTROL_PORT, "state") or "").startswith("plugged="), PATIENCE)
-        made = (out / "emulator.log").read_text()
-        if "making the Wine prefix" not in made or not (prefix / ".flightlcd-ready").is_file():
-            raise Failure(f"the first start made no prefix in {prefix}:\n{made}")
-        print(f"prefix made and the emulator up after {time.monotonic() - started:.1f} s")
-        start("applet", "flightlcd.exe")
-        start("sender", "telemetry-sender.exe", "--file", str(Path(args.flight).resolve()),
-              "--rate", "20")
-        wait_for("page 0 with the sender's values, drawn in the LCD's face",
-                 lambda: image(CONTROL_PORT) == read_frame_text(args.page0), PATIENCE)
-        print(f"page 0 as the reference after {time.monotonic() - started:.1f} s")
-        control(CONTROL_PORT, "quit")
-        stop_processes(processes)
-        removed = subprocess.run(["bash", "flightlcd-wine", "--remove-prefix"], cwd=root, env=env,
-                                 stdin=subprocess.DEVNULL, capture_output=True, text=True,
-                                 timeout=60)
-        if removed.returncode != 0 or prefix.exists():
-            raise Failure(f"flightlcd-wine --remove-prefix ended {removed.returncode}, saying "
-                          f"{removed.stdout}{removed.stderr}; the prefix is there: {prefix.exists()}")
-        print(removed.stdout.strip())
-    except (Failure, subprocess.SubprocessError) as failure:
-        print(f"FAIL: {failure} (logs in {out})")
-        return 1
+        yield unpacked
     finally:
-        stop_processes(processes)
-        stop_wine_server(dict(env, WINEPREFIX=str(prefix)))
-    return 0
+        unpacked.close()
+
+
+def test_page0_through_flightlcd_wine_is_the_reference(args, unpacked):
+    started = time.monotonic()
+    emulator = unpacked.start("emulator", "lcd-emulator.exe", "--no-view", "--lifetime", "200")
+    wait_for("the emulator, started through flightlcd-wine, on its default control port",
+             lambda: (answering(CONTROL_PORT, "state") or [""])[0].startswith("plugged="),
+             PATIENCE)
+    if "making the Wine prefix" not in emulator.output() or \
+            not (unpacked.prefix / ".flightlcd-ready").is_file():
+        raise Failure(f"the first start made no prefix in {unpacked.prefix}:\n"
+                      f"{emulator.output()}")
+    print(f"prefix made and the emulator up after {time.monotonic() - started:.1f} s")
+    unpacked.start("applet", "flightlcd.exe")
+    unpacked.start("sender", "telemetry-sender.exe", "--file", str(Path(args.flight).resolve()),
+                   "--rate", "20")
+    page0 = read_frame_text(args.page0)
+    wait_for("page 0 with the sender's values, drawn in the LCD's face",
+             lambda: image(CONTROL_PORT) == page0, PATIENCE)
+    print(f"page 0 as the reference after {time.monotonic() - started:.1f} s")
+    control(CONTROL_PORT, "quit")
+    Program.stop_all()
+
+    removed = subprocess.run([*unpacked.env, "bash", str(unpacked.wrapper), "--remove-prefix"],
+                             stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
+    if removed.returncode != 0 or unpacked.prefix.exists():
+        raise Failure(f"flightlcd-wine --remove-prefix ended {removed.returncode}, saying "
+                      f"{removed.stdout}{removed.stderr}; the prefix is still there: "
+                      f"{unpacked.prefix.exists()}")
+    print(removed.stdout.strip())
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(flightlcdtest.run(__file__, ["zip", "flight", "page0", "out"]))

@@ -7,12 +7,14 @@ import argparse
 import os
 import re
 import select
+import shutil
 import signal
 import socket
 import struct
 import subprocess
 import sys
 import time
+import zipfile
 import zlib
 from pathlib import Path
 
@@ -111,6 +113,17 @@ def stop_processes(processes):
             except ProcessLookupError:
                 pass
         process.wait()
+
+
+def unpack_zip(zip_path, out):
+    """The folder out made afresh, the zip unpacked into out/unpacked as Python unpacks (without
+    execute bits); the zip's own folder there."""
+    out = Path(out)
+    shutil.rmtree(out, ignore_errors=True)
+    out.mkdir(parents=True)
+    with zipfile.ZipFile(zip_path) as z:
+        z.extractall(out / 'unpacked')
+    return out / 'unpacked' / Path(zip_path).stem
 
 
 def stop_wine_server(env):
