@@ -11,8 +11,6 @@ if(FLIGHTLCD_SANITIZE OR FLIGHTLCD_FUZZ)
   message(FATAL_ERROR "FLIGHTLCD_DEBIAN_PACKAGE: the package holds release builds; configure its "
     "tree without FLIGHTLCD_SANITIZE and FLIGHTLCD_FUZZ")
 endif()
-set(FLIGHTLCD_WINDOWS_TREE ${CMAKE_BINARY_DIR}/../windows CACHE PATH
-  "The built windows tree whose flightlcd.exe and LcdSvc.dll the Debian package holds")
 # Whoever builds the package for a distribution puts their own name and address here; the
 # placeholder's address reaches nobody.
 set(FLIGHTLCD_DEBIAN_MAINTAINER "flightlcd developers <dev@flightlcd.example>" CACHE STRING
