@@ -1,88 +1,144 @@
-// The two pages of flight values: the labels and value boxes, and their refresh by page.
+// The pages of flight values: each item a facade control, their refresh by page, the swap of
+// one layout for another and the error line.
 #include "app/FlightPages.h"
+
+#include <utility>
 
 namespace {
 
-// Static text, 7 points, left-aligned: the facade's smallest size.
+constexpr int kStreamingText = 0;
 constexpr int kStaticText = 1;
 constexpr int kSmallSize = 0;
 constexpr int kLeft = 0;
+// The error line: the bottom text row of the LCD, in the smallest size.
+constexpr int kErrorLineTop = kLcdHeight - 12;
 
 }  // namespace
 
-LcdControlHandle FlightPages::AddText(int x, int y, int width, const wchar_t* label) {
-  const LcdControlHandle handle = applet_.AddTextControl(kStaticText, kSmallSize, kLeft, width);
-  applet_.SetOrigin(handle, x, y);
-  if (label) applet_.SetText(handle, label);
+LcdControlHandle FlightPages::AddItem(const PageItem& item) {
+  LcdControlHandle handle = 0;
+  switch (item.kind) {
+    case PageItemKind::kLabel:
+    case PageItemKind::kValue:
+      handle = applet_.AddTextControl(kStaticText, item.size, item.alignment, item.width);
+      break;
+    case PageItemKind::kBar:
+      handle = applet_.AddProgressBar(item.barStyle);
+      if (handle) applet_.SetProgressSize(handle, item.width, item.height);
+      break;
+    case PageItemKind::kTape:
+      handle = applet_.AddHeadingTape(item.width, item.height);
+      break;
+  }
+  if (!handle) return 0;
+  applet_.SetOrigin(handle, item.x, item.y);
+  if (item.kind == PageItemKind::kLabel) applet_.SetText(handle, item.label.c_str());
   return handle;
 }
 
+bool FlightPages::BuildPages(const PageLayout& layout, int first,
+                             std::vector<std::vector<LcdControlHandle>>& handles) {
+  for (std::size_t page = 0; page < layout.pages.size(); ++page) {
+    const int index = first + static_cast<int>(page);
+    if (index >= applet_.GetPageCount()) applet_.AddPage();
+    if (!applet_.SelectPage(index)) return false;
+    handles.emplace_back();
+    for (const PageItem& item : layout.pages[page]) {
+      const LcdControlHandle handle = AddItem(item);
+      if (!handle) return false;
+      handles.back().push_back(handle);
+    }
+  }
+  return true;
+}
+
 void FlightPages::Build() {
-  applet_.SelectPage(0);
-  AddText(0, 0, 80, L"Vitesse:");
-  page0_.speed = AddText(38, 0, 80);
-  page0_.verticalSpeed = AddText(62, 0, 80);
-  AddText(0, 16, 80, L"Altitude:");
-  page0_.altitude = AddText(38, 16, 80);
-  AddText(0, 32, 80, L"Cap:");
-  page0_.heading = AddText(38, 32, 80);
-  AddText(80, 0, 80, L"Mach:");
-  page0_.mach = AddText(130, 0, 80);
-  AddText(80, 16, 80, L"Reservoir:");
-  page0_.fuel = AddText(130, 16, 80);
-  AddText(80, 32, 80);  // placed but never given a text
-
-  applet_.AddPage();
-  applet_.SelectPage(1);
-  AddText(0, 0, 140, L"Moteur  GAUCHE      DROIT");
-  AddText(0, 16, 80, L"RPM:");
-  page1_.leftRpm = AddText(45, 16, 80);
-  page1_.rightRpm = AddText(100, 16, 80);
-  AddText(0, 32, 80, L"Temp:");
-  page1_.leftTemperature = AddText(45, 32, 80);
-  page1_.rightTemperature = AddText(100, 32, 80);
-
+  layout_ = BuiltInPageLayout();
+  handles_.clear();
+  BuildPages(layout_, 0, handles_);
   shownPage_ = 0;
 }
 
-void FlightPages::Show(LcdControlHandle handle, const ValueText& text) {
-  WideValueText wide;
-  WidenValueText(text, wide);
-  applet_.SetText(handle, wide);
-}
-
-void FlightPages::Show(LcdControlHandle handle, void (*format)(float, ValueText&), float value) {
-  ValueText text;
-  format(value, text);
-  Show(handle, text);
+bool FlightPages::Use(const PageLayout& layout) {
+  const int inUse = static_cast<int>(layout_.pages.size());
+  std::vector<std::vector<LcdControlHandle>> handles;
+  PageLayout next = layout;
+  if (!BuildPages(next, inUse, handles)) {
+    while (applet_.GetPageCount() > inUse) applet_.RemovePage(applet_.GetPageCount() - 1);
+    applet_.SelectPage(shownPage_);
+    return false;
+  }
+  for (int i = 0; i < inUse; ++i) applet_.RemovePage(0);
+  layout_ = std::move(next);
+  handles_ = std::move(handles);
+  errorLines_.clear();
+  if (shownPage_ >= static_cast<int>(layout_.pages.size())) shownPage_ = 0;
+  applet_.ShowPage(shownPage_);
+  return true;
 }
 
 void FlightPages::Refresh(const TelemetryRecord& record) {
   applet_.SelectPage(shownPage_);
-  if (shownPage_ == 0) {
-    Show(page0_.speed, FormatSpeed, record.ias);
-    Show(page0_.verticalSpeed, FormatWhole, record.vvi);
-    ValueText altitude;
-    FormatAltitude(record.asl, record.agl, altitude);
-    Show(page0_.altitude, altitude);
-    Show(page0_.heading, FormatHeading, record.hdg);
-    Show(page0_.mach, FormatMach, record.mch);
-    Show(page0_.fuel, FormatFuel, record.tki);
-  } else {
-    Show(page1_.leftRpm, FormatWhole, record.rpl);
-    Show(page1_.rightRpm, FormatWhole, record.rpr);
-    Show(page1_.leftTemperature, FormatWhole, record.egl);
-    Show(page1_.rightTemperature, FormatWhole, record.egr);
+  const PageItems& items = layout_.pages[static_cast<std::size_t>(shownPage_)];
+  const std::vector<LcdControlHandle>& handles = handles_[static_cast<std::size_t>(shownPage_)];
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const PageItem& item = items[i];
+    switch (item.kind) {
+      case PageItemKind::kLabel:
+        break;
+      case PageItemKind::kValue: {
+        ValueText text;
+        WideValueText wide;
+        FormatPageValue(item, record, text);
+        WidenValueText(text, wide);
+        applet_.SetText(handles[i], wide);
+        break;
+      }
+      case PageItemKind::kBar:
+        applet_.SetProgressPos(handles[i], PageBarPosition(item, record));
+        break;
+      case PageItemKind::kTape:
+        applet_.SetHeading(handles[i], PageTapeHeading(item, record));
+        break;
+    }
   }
 }
 
 void FlightPages::FollowButtons() {
-  if (applet_.IsButtonPressed(0)) {
-    applet_.ShowPage(0);
-    shownPage_ = 0;
+  const int pages = static_cast<int>(layout_.pages.size());
+  for (int button = 0; button < kSoftButtonCount; ++button) {
+    const int page = layout_.buttons[static_cast<std::size_t>(button)];
+    if (page < 0 || page >= pages || !applet_.IsButtonPressed(button)) continue;
+    applet_.ShowPage(page);
+    shownPage_ = page;
   }
-  if (applet_.IsButtonPressed(1)) {
-    applet_.ShowPage(1);
-    shownPage_ = 1;
+}
+
+void FlightPages::ShowError(const std::wstring& text) {
+  const int pages = static_cast<int>(layout_.pages.size());
+  errorLines_.resize(static_cast<std::size_t>(pages));
+  for (int page = 0; page < pages; ++page) {
+    ErrorLine& line = errorLines_[static_cast<std::size_t>(page)];
+    applet_.SelectPage(page);
+    if (!line.text) {
+      // The moving text is drawn transparent: the blank under it hides the page's own row.
+      line.backdrop = applet_.AddTextControl(kStaticText, kSmallSize, kLeft, kLcdWidth);
+      line.text = applet_.AddTextControl(kStreamingText, kSmallSize, kLeft, kLcdWidth);
+      applet_.SetOrigin(line.backdrop, 0, kErrorLineTop);
+      applet_.SetOrigin(line.text, 0, kErrorLineTop);
+    }
+    applet_.SetText(line.text, text.c_str());
+    applet_.SetVisible(line.backdrop, TRUE);
+    applet_.SetVisible(line.text, TRUE);
   }
+  applet_.SelectPage(shownPage_);
+}
+
+void FlightPages::HideError() {
+  for (std::size_t page = 0; page < errorLines_.size(); ++page) {
+    applet_.SelectPage(static_cast<int>(page));
+    applet_.SetVisible(errorLines_[page].backdrop, FALSE);
+    applet_.SetVisible(errorLines_[page].text, FALSE);
+  }
+  applet_.SelectPage(shownPage_);
 }

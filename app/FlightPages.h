@@ -1,36 +1,50 @@
-// The applet's two LCD pages of flight values: their layout, their refresh and the page switch.
+// The applet's LCD pages of flight values: built from a layout through the facade, refreshed
+// from the record, switched by the soft buttons, and an error line over them when asked.
 #pragma once
 
+#include <string>
+#include <vector>
+
+#include "app/PageLayout.h"
 #include "app/TelemetryRecord.h"
-#include "app/ValueFormat.h"
 #include "facade/LcdApplet.h"
 
 class FlightPages {
  public:
   explicit FlightPages(LcdApplet& applet) : applet_(applet) {}
 
-  // Lays out page 0 and page 1 of static texts; page 0 is the shown page.
+  // Lays out the built-in pages on an applet that has only its empty page 0; page 0 is shown.
   void Build();
-  // Writes the shown page's values from the record into its controls.
+  // Builds the layout's pages beside those in use and only then puts them in their place: the
+  // page shown keeps its number when the layout has it, else page 0 is shown. False when the
+  // facade could not make every control; the pages in use then stay as they were.
+  bool Use(const PageLayout& layout);
+  // Writes the shown page's values from the record into its controls; allocates nothing.
   void Refresh(const TelemetryRecord& record);
-  // Soft button 0 shows page 0, button 1 page 1; with both down, page 1 wins.
+  // Each soft button shows its page (buttons tested 0 to 3, so a later one wins).
   void FollowButtons();
   int GetShownPage() const { return shownPage_; }
 
+  // One line over the bottom of every page, moving through when it is longer than the LCD is
+  // wide, until HideError.
+  void ShowError(const std::wstring& text);
+  void HideError();
+
  private:
-  struct Page0 {
-    LcdControlHandle speed, verticalSpeed, altitude, heading, mach, fuel;
-  };
-  struct Page1 {
-    LcdControlHandle leftRpm, rightRpm, leftTemperature, rightTemperature;
+  struct ErrorLine {
+    LcdControlHandle backdrop = 0;
+    LcdControlHandle text = 0;
   };
 
-  LcdControlHandle AddText(int x, int y, int width, const wchar_t* label = nullptr);
-  void Show(LcdControlHandle handle, const ValueText& text);
-  void Show(LcdControlHandle handle, void (*format)(float, ValueText&), float value);
+  // Builds the layout's pages from page index first on; false when a control was not made.
+  bool BuildPages(const PageLayout& layout, int first,
+                  std::vector<std::vector<LcdControlHandle>>& handles);
+  LcdControlHandle AddItem(const PageItem& item);
 
   LcdApplet& applet_;
-  Page0 page0_{};
-  Page1 page1_{};
+  PageLayout layout_;
+  // Each page's controls, one for each of its items.
+  std::vector<std::vector<LcdControlHandle>> handles_;
+  std::vector<ErrorLine> errorLines_;
   int shownPage_ = 0;
 };

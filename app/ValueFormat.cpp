@@ -1,18 +1,16 @@
-// Formatting of the shown flight values: truncation to an integer, decimal text, five characters.
+// Formatting of the shown flight values: conversion, truncation or rounding, the cut, the marker
+// and the warning.
 #include "app/ValueFormat.h"
 
 #include <charconv>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <system_error>
 
 namespace {
 
-// "-2147483648" and its NUL.
-constexpr std::size_t kIntegerTextSize = 12;
-// "%f" of the largest float: sign, 39 digits, point, six decimals, NUL.
-constexpr std::size_t kFixedTextSize = 48;
+// "%f" of the largest double: sign, 309 digits, point, six decimals, NUL.
+constexpr std::size_t kFullTextSize = 320;
 
 // Truncates toward zero; false when the value is not a number or its truncation does not fit
 // 32 bits, where a plain conversion would be undefined.
@@ -22,103 +20,96 @@ bool Truncate(double value, std::int32_t& integer) {
   return true;
 }
 
-void SetInvalid(ValueText& text) { std::memcpy(text, kInvalidValueText, sizeof kInvalidValueText); }
+void Copy(const ValueText& source, ValueText& text) { std::memcpy(text, source, sizeof text); }
 
-// The first five characters of `source` (or all of it when shorter).
-void TakeFive(const char* source, ValueText& text) {
-  std::size_t length = 0;
-  while (length + 1 < kValueTextSize && source[length] != '\0') {
+// The first `chars` characters of `source` (or all of it when shorter).
+void Take(const char* source, int chars, ValueText& text) {
+  int length = 0;
+  while (length < chars && source[length] != '\0') {
     text[length] = source[length];
     ++length;
   }
   text[length] = '\0';
 }
 
-// "%d" of the integer, NUL-terminated, whatever the locale.
-void WriteInteger(std::int32_t integer, char (&full)[kIntegerTextSize]) {
-  std::to_chars_result result = std::to_chars(full, full + kIntegerTextSize - 1, integer);
+// The text of a number in range: the whole number, or the decimals; false when it has none.
+bool WriteNumber(const ValueRule& rule, double value, std::int32_t integer,
+                 char (&full)[kFullTextSize]) {
+  const std::to_chars_result result =
+      rule.decimals == 0
+          ? std::to_chars(full, full + kFullTextSize - 1, integer)
+          : std::to_chars(full, full + kFullTextSize - 1, value, std::chars_format::fixed,
+                          rule.decimals);
+  if (result.ec != std::errc()) return false;
   *result.ptr = '\0';
-}
-
-void FormatInteger(std::int32_t integer, ValueText& text) {
-  char full[kIntegerTextSize];
-  WriteInteger(integer, full);
-  TakeFive(full, text);
-}
-
-void FormatTruncated(double value, ValueText& text) {
-  std::int32_t integer;
-  if (Truncate(value, integer)) {
-    FormatInteger(integer, text);
-  } else {
-    SetInvalid(text);
-  }
+  return true;
 }
 
 }  // namespace
 
-void FormatSpeed(float ias, ValueText& text) {
-  FormatTruncated(static_cast<double>(ias) * 3.6, text);
+void FormatValue(const ValueRule& rule, float value, float aboveGround, ValueText& text) {
+  const bool marked = rule.groundMarker != '\0' && !(aboveGround == value);
+  double shown = ConvertValue(rule.conversion, marked ? aboveGround : value);
+  // Twice a float's relative error, away from zero.
+  constexpr double kFloatError = 2.4e-7;
+  if (rule.conversion.settles && rule.decimals == 0) shown += shown * kFloatError;
+  std::int32_t integer = 0;
+  const bool showable = rule.decimals == 0 ? Truncate(shown, integer) : std::isfinite(shown);
+  if (!showable) {
+    Copy(rule.invalidText, text);
+    return;
+  }
+  if (rule.warns && (rule.decimals == 0 ? integer < rule.warnBelow : shown < rule.warnBelow)) {
+    Copy(rule.warnText, text);
+    return;
+  }
+  char full[kFullTextSize];
+  if (!WriteNumber(rule, shown, integer, full)) {
+    Copy(rule.invalidText, text);
+    return;
+  }
+  const std::size_t length = std::strlen(full);
+  const std::size_t chars = static_cast<std::size_t>(rule.chars);
+  if (length > chars && rule.tooWideText[0] != '\0') {
+    Copy(rule.tooWideText, text);
+    return;
+  }
+  const std::size_t markerIndex = chars - 1;
+  if (marked && length >= markerIndex) {
+    if (full[markerIndex] == '\0') full[markerIndex + 1] = '\0';
+    full[markerIndex] = rule.groundMarker;
+  }
+  Take(full, rule.chars, text);
 }
 
-void FormatWhole(float value, ValueText& text) { FormatTruncated(value, text); }
+const ValueRule kSpeedRule = {{3.6, 1, 0}};
+const ValueRule kWholeRule = {};
+const ValueRule kAltitudeRule = [] {
+  ValueRule rule;
+  rule.groundMarker = 'r';
+  return rule;
+}();
+const ValueRule kHeadingRule = {{180, 3.14, 0}};
+const ValueRule kMachRule = [] {
+  ValueRule rule;
+  rule.decimals = kMaxValueDecimals;
+  return rule;
+}();
+const ValueRule kFuelRule = [] {
+  ValueRule rule;
+  rule.warns = true;
+  rule.warnBelow = 2000;
+  return rule;
+}();
 
+void FormatSpeed(float ias, ValueText& text) { FormatValue(kSpeedRule, ias, ias, text); }
+void FormatWhole(float value, ValueText& text) { FormatValue(kWholeRule, value, value, text); }
 void FormatAltitude(float asl, float agl, ValueText& text) {
-  if (agl == asl) {
-    FormatTruncated(asl, text);
-    return;
-  }
-  std::int32_t integer;
-  if (!Truncate(agl, integer)) {
-    SetInvalid(text);
-    return;
-  }
-  char full[kIntegerTextSize];
-  WriteInteger(integer, full);
-  // The marker replaces the fifth character, or follows a four-character text; a shorter text
-  // ends before it, so it does not show.
-  constexpr std::size_t kMarkerIndex = 4;
-  if (std::strlen(full) >= kMarkerIndex) {
-    if (full[kMarkerIndex] == '\0') full[kMarkerIndex + 1] = '\0';
-    full[kMarkerIndex] = 'r';
-  }
-  TakeFive(full, text);
+  FormatValue(kAltitudeRule, asl, agl, text);
 }
-
-// The divisor is 3.14, not pi, so that 6.28 shows as 360.
-void FormatHeading(float hdg, ValueText& text) {
-  FormatTruncated(static_cast<double>(hdg) * 180.0 / 3.14, text);
-}
-
-void FormatMach(float mch, ValueText& text) {
-  if (!std::isfinite(mch)) {
-    SetInvalid(text);
-    return;
-  }
-  char full[kFixedTextSize];
-  constexpr int kDecimals = 6;
-  double value = mch;
-  std::to_chars_result result =
-      std::to_chars(full, full + kFixedTextSize - 1, value, std::chars_format::fixed, kDecimals);
-  if (result.ec != std::errc()) {
-    SetInvalid(text);
-    return;
-  }
-  *result.ptr = '\0';
-  TakeFive(full, text);
-}
-
-void FormatFuel(float tki, ValueText& text) {
-  constexpr std::int32_t kWarnBelow = 2000;
-  std::int32_t integer;
-  if (!Truncate(tki, integer)) {
-    SetInvalid(text);
-  } else if (integer < kWarnBelow) {
-    std::memcpy(text, "WARN", sizeof "WARN");
-  } else {
-    FormatInteger(integer, text);
-  }
-}
+void FormatHeading(float hdg, ValueText& text) { FormatValue(kHeadingRule, hdg, hdg, text); }
+void FormatMach(float mch, ValueText& text) { FormatValue(kMachRule, mch, mch, text); }
+void FormatFuel(float tki, ValueText& text) { FormatValue(kFuelRule, tki, tki, text); }
 
 void WidenValueText(const ValueText& text, WideValueText& wide) {
   std::size_t i = 0;

@@ -221,7 +221,64 @@ TEST(ValueFormat, WideningStopsAtTheBufferEvenWithoutTerminator) {
   std::memset(text, '7', sizeof text);
   WideValueText wide;
   WidenValueText(text, wide);
-  EXPECT_EQ(std::wstring(wide), L"77777");
+  EXPECT_EQ(std::wstring(wide), std::wstring(kValueTextSize - 1, L'7'));
+}
+
+}  // namespace
+
+namespace {
+
+struct RuleCase {
+  const char* what;
+  ValueRule rule;
+  float value, aboveGround;
+  const char* shown;
+};
+
+ValueRule With(void (*change)(ValueRule&)) {
+  ValueRule rule;
+  change(rule);
+  return rule;
+}
+
+TEST(ValueFormat, APageFilesOptionsChangeOnlyWhatTheySay) {
+  const RuleCase cases[] = {
+      {"decimals round", With([](ValueRule& r) { r.decimals = 1; }), -2.56f, 0, "-2.6"},
+      {"chars cut", With([](ValueRule& r) { r.chars = 3; }), 12345.0f, 0, "123"},
+      {"chars widen", With([](ValueRule& r) { r.chars = 7; }), -1234567.0f, 0, "-123456"},
+      {"too wide", With([](ValueRule& r) { std::strcpy(r.tooWideText, "+++"); }), 123456.0f, 0,
+       "+++"},
+      {"fits", With([](ValueRule& r) { std::strcpy(r.tooWideText, "+++"); }), 12345.0f, 0,
+       "12345"},
+      {"invalid", With([](ValueRule& r) { std::strcpy(r.invalidText, "n/a"); }), NAN, 0, "n/a"},
+      {"warn with decimals",
+       With([](ValueRule& r) {
+         r.decimals = 2;
+         r.warns = true;
+         r.warnBelow = 1;
+         std::strcpy(r.warnText, "LOW");
+       }),
+       0.99f, 0, "LOW"},
+      {"marker at the sixth",
+       With([](ValueRule& r) {
+         r.chars = 6;
+         r.groundMarker = 'g';
+       }),
+       40000.0f, 12345.0f, "12345g"},
+      {"marker unmarked when equal",
+       With([](ValueRule& r) {
+         r.chars = 6;
+         r.groundMarker = 'g';
+       }),
+       12345.0f, 12345.0f, "12345"},
+      {"offset keeps minus zero of decimals", With([](ValueRule& r) { r.decimals = 1; }), -0.0f,
+       0, "-0.0"},
+  };
+  for (const RuleCase& c : cases) {
+    Filled buffer;
+    FormatValue(c.rule, c.value, c.aboveGround, buffer.text);
+    EXPECT_EQ(Text(buffer.text), c.shown) << c.what;
+  }
 }
 
 }  // namespace
