@@ -4,32 +4,16 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "app/Utf8Text.h"
+
 namespace {
-
-std::wstring Wide(const std::string& text) {
-  if (text.empty()) return {};
-  const int length =
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(length, L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
-  return wide;
-}
-
-std::string Utf8(const wchar_t* text) {
-  const int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (length <= 1) return {};
-  std::string narrow(length, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, &narrow[0], length, nullptr, nullptr);
-  narrow.pop_back();  // the NUL
-  return narrow;
-}
 
 // A console takes wide text as it is, whatever its code page; a file or a pipe gets UTF-8.
 bool Write(HANDLE handle, const std::string& text) {
   DWORD mode = 0;
   DWORD written = 0;
   if (GetConsoleMode(handle, &mode)) {
-    const std::wstring wide = Wide(text);
+    const std::wstring wide = WidenUtf8(text);
     return WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
   }
   return WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
@@ -46,7 +30,7 @@ std::vector<std::string> AppletConsole::Arguments() {
   int count = 0;
   wchar_t** words = CommandLineToArgvW(GetCommandLineW(), &count);
   std::vector<std::string> arguments;
-  for (int i = 1; words && i < count; ++i) arguments.push_back(Utf8(words[i]));
+  for (int i = 1; words && i < count; ++i) arguments.push_back(NarrowToUtf8(words[i]));
   LocalFree(words);
   return arguments;
 }
@@ -63,6 +47,6 @@ void AppletConsole::Say(const std::string& text, bool isError) {
     FreeConsole();
     if (written) return;
   }
-  MessageBoxW(nullptr, Wide(text).c_str(), L"flightlcd",
+  MessageBoxW(nullptr, WidenUtf8(text).c_str(), L"flightlcd",
               MB_OK | MB_SETFOREGROUND | (isError ? MB_ICONERROR : MB_ICONINFORMATION));
 }

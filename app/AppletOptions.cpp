@@ -8,12 +8,32 @@ AppletOptions ParseAppletOptions(const std::vector<std::string>& arguments) {
   ProgramCommandLine line(
       "flightlcd",
       "Shows the flight data that arrives on UDP port 6060 on the LCD service's LCD, on\n"
-      "two pages that soft buttons 0 and 1 choose. It has no window, and one runs per\n"
-      "user: a second start ends at once and leaves the running one on the LCD.",
-      "Exit status: 0 when done, 1 when the LCD service's client library cannot start or\n"
-      "the stopped applet does not end, 2 for a bad option, 3 when this user's applet\n"
-      "already runs, 4 when --stop finds none running.");
-  line.App().add_flag("--stop", options.stop, "end this user's running flightlcd.exe");
+      "two pages that soft buttons 0 and 1 choose, or on a page file's pages. It has no\n"
+      "window, and one runs per user: a second start ends at once and leaves the running\n"
+      "one on the LCD.",
+      "Exit status: 0 when done (a good file for --check-pages), 1 when the LCD service's\n"
+      "client library cannot start, the stopped applet does not end or the page file has\n"
+      "errors, 2 for a bad option, 3 when this user's applet already runs, 4 when --stop\n"
+      "finds none running.");
+  CLI::Option* stop =
+      line.App().add_flag("--stop", options.stop, "end this user's running flightlcd.exe");
+  CLI::Option* pages =
+      line.App()
+          .add_option("--pages", options.pages,
+                      "show the pages of this page file (TOML), and each\n"
+                      "good edit of it within a second; without it,\n"
+                      "flightlcd-pages.toml beside the program if it is there")
+          ->type_name("FILE")
+          ->transform(ProgramCommandLine::NotEmpty("a file"));
+  line.App()
+      .add_option("--check-pages", options.checkPages,
+                  "print every error of this page file with its line\n"
+                  "and column, or that it is good, and exit")
+      ->type_name("FILE")
+      ->transform(ProgramCommandLine::NotEmpty("a file"))
+      ->excludes(stop)
+      ->excludes(pages);
+  stop->excludes(pages);
   switch (line.Parse(arguments)) {
     case ProgramCommandLine::Result::kRun:
       return options;

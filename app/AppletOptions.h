@@ -21,6 +21,10 @@ struct AppletOptions {
   int exitCode = kDone;
   std::string output;
   std::string errors;
+  // --pages FILE: the page file the applet shows and follows; empty for none given.
+  std::string pages;
+  // --check-pages FILE: the page file to check instead of running; empty for none.
+  std::string checkPages;
 };
 
 // Reads the arguments that follow the program's name.

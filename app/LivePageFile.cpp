@@ -2,6 +2,7 @@
 #include "app/LivePageFile.h"
 
 #include "app/PageFileReader.h"
+#include "app/Utf8Text.h"
 #include "controls/LcdTickCount.h"
 
 namespace {
@@ -13,15 +14,6 @@ constexpr DWORD kLookMilliseconds = 1000;
 std::string PageFileName(const std::string& path) {
   const std::size_t slash = path.find_last_of("\\/");
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::wstring WidenUtf8(const std::string& text) {
-  if (text.empty()) return std::wstring();
-  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
-  return wide;
 }
 
 LivePageFile::LivePageFile(FlightPages& pages, const std::string& path)

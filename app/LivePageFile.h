@@ -34,5 +34,3 @@ class LivePageFile {
 
 // The name the error line gives the file: the part after the last folder separator.
 std::string PageFileName(const std::string& path);
-// The UTF-8 text as UTF-16.
-std::wstring WidenUtf8(const std::string& text);

@@ -1,9 +1,9 @@
 // The page file's check: the reading the applet makes, reported line by line.
 #include "app/PageFileCheck.h"
 
-#include "app/LivePageFile.h"
 #include "app/PageFileReader.h"
 #include "app/PageFileSource.h"
+#include "app/Utf8Text.h"
 
 int CheckPageFile(const std::string& path, std::string& report) {
   std::string text, why;

@@ -1,14 +1,20 @@
-// The flight data applet: live telemetry from UDP port 6060 on two LCD pages.
+// The flight data applet: live telemetry from UDP port 6060 on two LCD pages, or on a page file's.
 // The receiver's socket header must come before windows.h.
 #include "app/TelemetryReceiver.h"
 
 #include <windows.h>
 
+#include <memory>
+#include <string>
+
 #include "app/AppletConsole.h"
 #include "app/AppletInstance.h"
 #include "app/AppletOptions.h"
 #include "app/FlightPages.h"
+#include "app/LivePageFile.h"
+#include "app/PageFileCheck.h"
 #include "app/PortTakenPage.h"
+#include "app/Utf8Text.h"
 #include "facade/LcdApplet.h"
 #include "lcdsvc/DeviceBitmap.h"
 
@@ -49,6 +55,20 @@ void WaitForThePort(LcdApplet& applet, TelemetryReceiver& receiver) {
   notice.Remove();
 }
 
+constexpr wchar_t kPagesBesideProgram[] = L"flightlcd-pages.toml";
+
+// flightlcd-pages.toml in the program's folder when it is there, else empty.
+std::string PagesBesideProgram() {
+  wchar_t program[MAX_PATH];
+  const DWORD length = GetModuleFileNameW(nullptr, program, MAX_PATH);
+  if (length == 0 || length == MAX_PATH) return {};
+  std::wstring path(program, length);
+  path.erase(path.find_last_of(L"\\/") + 1);
+  path += kPagesBesideProgram;
+  return GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES ? std::string()
+                                                                      : NarrowToUtf8(path);
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
@@ -57,6 +77,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     if (!options.output.empty()) AppletConsole::Say(options.output, false);
     if (!options.errors.empty()) AppletConsole::Say(options.errors, true);
     return options.exitCode;
+  }
+  if (!options.checkPages.empty()) {
+    std::string report;
+    const int status = CheckPageFile(options.checkPages, report);
+    AppletConsole::Say(report, status != kPageFileGood);
+    return status;
   }
   if (options.stop) return StopRunningApplet();
   // Before the LCD service hears of this copy, so that a second one never goes on display.
@@ -77,6 +103,14 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   }
   FlightPages pages(*applet);
   pages.Build();
+  // Given, it is followed even while it is missing or bad; the one beside the program only when
+  // it is there at the start.
+  const std::string pageFile = options.pages.empty() ? PagesBesideProgram() : options.pages;
+  std::unique_ptr<LivePageFile> livePages;
+  if (!pageFile.empty()) {
+    livePages = std::make_unique<LivePageFile>(pages, pageFile);
+    livePages->Check();
+  }
 
   TelemetryReceiver receiver;
   receiver.Open();
@@ -89,5 +123,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     pages.Refresh(receiver.GetRecord());
     pages.FollowButtons();
     applet->Update();
+    // Between passes, so that the pass itself reads no file.
+    if (livePages) livePages->Check();
   }
 }

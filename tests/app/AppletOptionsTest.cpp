@@ -45,6 +45,17 @@ TEST(AppletOptionsTest, HelpAndVersionPrintOnStandardOutputAndStartNothing) {
   }
 }
 
+TEST(AppletOptionsTest, APageFileToShowOrToCheckIsTakenAsGiven) {
+  const AppletOptions shown = ParseAppletOptions({"--pages", "C:\\My pages\\jet.toml"});
+  EXPECT_TRUE(shown.run);
+  EXPECT_EQ("C:\\My pages\\jet.toml", shown.pages);
+  EXPECT_EQ("", shown.checkPages);
+  const AppletOptions checked = ParseAppletOptions({"--check-pages=glider.toml"});
+  EXPECT_TRUE(checked.run);
+  EXPECT_EQ("glider.toml", checked.checkPages);
+  EXPECT_NE(std::string::npos, ParseAppletOptions({"--help"}).output.find("--pages FILE"));
+}
+
 TEST(AppletOptionsTest, ABadCommandLineIsRefusedNamingWhatIsWrong) {
   const struct {
     std::vector<std::string> arguments;
@@ -54,6 +65,10 @@ TEST(AppletOptionsTest, ABadCommandLineIsRefusedNamingWhatIsWrong) {
       {{"flight.txt"}, "flight.txt"},
       {{"-x"}, "-x"},
       {{"--stop=later"}, "stop"},
+      {{"--pages"}, "--pages"},
+      {{"--check-pages"}, "--check-pages"},
+      {{"--pages", ""}, "--pages"},
+      {{"--check-pages", "a.toml", "--stop"}, "--check-pages"},
   };
   for (const auto& c : kCases) {
     const AppletOptions options = ParseAppletOptions(c.arguments);

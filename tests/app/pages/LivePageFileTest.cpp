@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/PageFileCheck.h"
+#include "app/Utf8Text.h"
 #include "tests/app/pages/FlightPageCases.h"
 #include "tests/app/pages/ScriptedPages.h"
 #include "tests/support/LitPixels.h"
