@@ -46,13 +46,20 @@ std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\
 
 std::string TypeName(const toml::node& node) {
   switch (node.type()) {
-    case toml::node_type::string: return "a text";
-    case toml::node_type::integer: return "a whole number";
-    case toml::node_type::floating_point: return "a number with a point";
-    case toml::node_type::boolean: return "true or false";
-    case toml::node_type::array: return "a list";
-    case toml::node_type::table: return "a table";
-    default: return "a date or time";
+    case toml::node_type::string:
+      return "a text";
+    case toml::node_type::integer:
+      return "a whole number";
+    case toml::node_type::floating_point:
+      return "a number with a point";
+    case toml::node_type::boolean:
+      return "true or false";
+    case toml::node_type::array:
+      return "a list";
+    case toml::node_type::table:
+      return "a table";
+    default:
+      return "a date or time";
   }
 }
 
@@ -82,8 +89,8 @@ class Reader {
   }
   void CheckKeys(const toml::table& table, std::initializer_list<const char*> keys,
                  const std::string& what);
-  std::optional<std::int64_t> Integer(const toml::table& table, const char* key,
-                                      std::int64_t low, std::int64_t high, const char* range);
+  std::optional<std::int64_t> Integer(const toml::table& table, const char* key, std::int64_t low,
+                                      std::int64_t high, const char* range);
   std::optional<double> Number(const toml::table& table, const char* key);
   std::optional<std::string_view> String(const toml::table& table, const char* key);
   // A text the LCD draws, as wide characters; false after an error.
@@ -110,13 +117,13 @@ void Reader::CheckKeys(const toml::table& table, std::initializer_list<const cha
                        const std::string& what) {
   for (auto&& entry : table) {
     const toml::key& key = entry.first;
-    const bool known = std::any_of(keys.begin(), keys.end(),
-                                   [&](const char* k) { return key.str() == k; });
+    const bool known =
+        std::any_of(keys.begin(), keys.end(), [&](const char* k) { return key.str() == k; });
     if (known) continue;
     std::string list;
     for (const char* k : keys) list += (list.empty() ? "" : ", ") + std::string(k);
-    Error(key.source(), "unknown key " + Quoted(key.str()) + " in " + what + " (its keys: " +
-                            list + ")");
+    Error(key.source(),
+          "unknown key " + Quoted(key.str()) + " in " + what + " (its keys: " + list + ")");
   }
 }
 
@@ -132,8 +139,8 @@ std::optional<std::int64_t> Reader::Integer(const toml::table& table, const char
   }
   const std::int64_t value = integer->get();
   if (value < low || value > high) {
-    Error(node->source(), std::string(key) + " is " + std::to_string(value) + ", " + range +
-                              " (" + std::to_string(low) + " to " + std::to_string(high) + ")");
+    Error(node->source(), std::string(key) + " is " + std::to_string(value) + ", " + range + " (" +
+                              std::to_string(low) + " to " + std::to_string(high) + ")");
     return std::nullopt;
   }
   return value;
@@ -219,8 +226,9 @@ bool Reader::Field(const toml::table& table, const char* key, PageItem& item,
   for (const TelemetryField& field : kTelemetryFields) {
     if (*name != field.key) continue;
     if (!field.number) {
-      Error(table.get(key)->source(), Quoted(*name) + " is a text of the datagram; only its "
-                                                      "numbers can be shown");
+      Error(table.get(key)->source(), Quoted(*name) +
+                                          " is a text of the datagram; only its "
+                                          "numbers can be shown");
       return false;
     }
     item.field = field.number;
@@ -228,8 +236,9 @@ bool Reader::Field(const toml::table& table, const char* key, PageItem& item,
     return true;
   }
   Error(table.get(key)->source(),
-        "unknown field " + Quoted(*name) + ": a field is a number's key in the datagram "
-                                           "(asl, agl, vvi, ias, hdg ... as docs/datagram.md lists them)");
+        "unknown field " + Quoted(*name) +
+            ": a field is a number's key in the datagram "
+            "(asl, agl, vvi, ias, hdg ... as docs/datagram.md lists them)");
   return false;
 }
 
@@ -239,14 +248,14 @@ void Reader::Unit(const toml::table& table, ValueQuantity quantity, std::string_
   const ValueUnit* unit = FindValueUnit(name, quantity);
   if (!unit) {
     bool elsewhere = false;
-    for (ValueQuantity q : {ValueQuantity::kSpeed, ValueQuantity::kAltitude,
-                            ValueQuantity::kVerticalSpeed, ValueQuantity::kMass,
-                            ValueQuantity::kTemperature, ValueQuantity::kAngle,
-                            ValueQuantity::kPercent})
+    for (ValueQuantity q :
+         {ValueQuantity::kSpeed, ValueQuantity::kAltitude, ValueQuantity::kVerticalSpeed,
+          ValueQuantity::kMass, ValueQuantity::kTemperature, ValueQuantity::kAngle,
+          ValueQuantity::kPercent})
       elsewhere = elsewhere || FindValueUnit(name, q);
     Error(table.get("unit")->source(),
-          (elsewhere ? "the unit " + Quoted(name) + " does not fit " + std::string(field) +
-                           ", " + ValueQuantityName(quantity)
+          (elsewhere ? "the unit " + Quoted(name) + " does not fit " + std::string(field) + ", " +
+                           ValueQuantityName(quantity)
                      : "unknown unit " + Quoted(name)) +
               "; " + std::string(field) + " is shown in " + ValueUnitNames(quantity));
     return;
@@ -265,7 +274,8 @@ void Reader::Pi(const toml::table& table, PageItem& item) {
   if (*pi >= 3 && *pi <= 3.2) {
     item.rule.conversion.divide = *pi;
   } else {
-    Error(table.get("pi")->source(), "pi is " + std::to_string(*pi) + "; it lies between 3 and 3.2");
+    Error(table.get("pi")->source(),
+          "pi is " + std::to_string(*pi) + "; it lies between 3 and 3.2");
   }
 }
 
@@ -304,8 +314,9 @@ void Reader::ValueOptions(const toml::table& table, std::string_view field, Page
     if (ValueText(table, "ground-marker", 1, text) && text[0] == '\0')
       Error(marker->source(), "ground-marker is one character");
     if (field != "asl")
-      Error(marker->source(), "ground-marker shows agl in place of asl when they differ; it "
-                              "needs value = \"asl\"");
+      Error(marker->source(),
+            "ground-marker shows agl in place of asl when they differ; it "
+            "needs value = \"asl\"");
     rule.groundMarker = text[0];
   }
 }
@@ -316,7 +327,8 @@ std::optional<PageItem> Reader::Item(const toml::table& table) {
     if (!table.get(k)) continue;
     if (kind) {
       Error(table.source(), std::string("an item is one of label, value, bar and tape; this "
-                                        "one has both ") + kind + " and " + k);
+                                        "one has both ") +
+                                kind + " and " + k);
       return std::nullopt;
     }
     kind = k;
@@ -336,8 +348,9 @@ std::optional<PageItem> Reader::Item(const toml::table& table) {
       DrawableText(*table.get("label"), *text, kLcdWidth, item.label);
   } else if (std::strcmp(kind, "value") == 0) {
     item.kind = PageItemKind::kValue;
-    CheckKeys(table, {"value", "x", "y", "width", "size", "align", "unit", "pi", "decimals",
-                      "chars", "invalid", "too-wide", "ground-marker", "warn-below", "warn"},
+    CheckKeys(table,
+              {"value", "x", "y", "width", "size", "align", "unit", "pi", "decimals", "chars",
+               "invalid", "too-wide", "ground-marker", "warn-below", "warn"},
               what);
     Box(table, item, 0);
     if (Field(table, "value", item, quantity)) {
@@ -357,16 +370,14 @@ std::optional<PageItem> Reader::Item(const toml::table& table) {
     if (low && high && *low == *high) Error(table.get("max")->source(), "max equals min");
     item.low = low.value_or(0);
     item.high = high.value_or(100);
-    item.barStyle =
-        Choice(table, "style", {{"filled", 1}, {"cursor", 0}, {"dotted-cursor", 2}}, 1);
+    item.barStyle = Choice(table, "style", {{"filled", 1}, {"cursor", 0}, {"dotted-cursor", 2}}, 1);
   } else {
     item.kind = PageItemKind::kTape;
     CheckKeys(table, {"tape", "x", "y", "width", "height", "pi"}, what);
     Box(table, item, 20);
     if (Field(table, "tape", item, quantity)) {
       if (quantity != ValueQuantity::kAngle) {
-        Error(table.get("tape")->source(),
-              "a heading tape shows an angle: hdg, pit or bnk");
+        Error(table.get("tape")->source(), "a heading tape shows an angle: hdg, pit or bnk");
       } else {
         item.rule.conversion = FindValueUnit("deg", quantity)->conversion;
         Pi(table, item);
@@ -429,9 +440,10 @@ void Reader::Buttons(const toml::node& node, int pages, PageLayout& layout) {
 PageFileReading Reader::Read(std::string_view text) {
   PageFileReading reading;
   if (text.size() > kMaxPageFileBytes) {
-    errors_.push_back({1, 1, "the file has " + std::to_string(text.size()) +
-                                 " bytes; a page file holds at most " +
-                                 std::to_string(kMaxPageFileBytes)});
+    errors_.push_back({1, 1,
+                       "the file has " + std::to_string(text.size()) +
+                           " bytes; a page file holds at most " +
+                           std::to_string(kMaxPageFileBytes)});
     reading.errors = std::move(errors_);
     return reading;
   }
@@ -470,8 +482,7 @@ PageFileReading ReadPageFile(std::string_view text) { return Reader().Read(text)
 
 std::string DescribePageFileError(std::string_view name, const PageFileError& error) {
   std::string line(name);
-  if (error.line > 0)
-    line += ":" + std::to_string(error.line) + ":" + std::to_string(error.column);
+  if (error.line > 0) line += ":" + std::to_string(error.line) + ":" + std::to_string(error.column);
   return line + ": " + error.message;
 }
 

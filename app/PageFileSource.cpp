@@ -8,9 +8,12 @@ namespace {
 std::string Why(DWORD error) {
   switch (error) {
     case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND: return "there is no such file";
-    case ERROR_ACCESS_DENIED: return "it may not be read (access denied)";
-    default: return "it is not a file that can be read (system error " + std::to_string(error) + ")";
+    case ERROR_PATH_NOT_FOUND:
+      return "there is no such file";
+    case ERROR_ACCESS_DENIED:
+      return "it may not be read (access denied)";
+    default:
+      return "it is not a file that can be read (system error " + std::to_string(error) + ")";
   }
 }
 

@@ -35,11 +35,10 @@ void Take(const char* source, int chars, ValueText& text) {
 // The text of a number in range: the whole number, or the decimals; false when it has none.
 bool WriteNumber(const ValueRule& rule, double value, std::int32_t integer,
                  char (&full)[kFullTextSize]) {
-  const std::to_chars_result result =
-      rule.decimals == 0
-          ? std::to_chars(full, full + kFullTextSize - 1, integer)
-          : std::to_chars(full, full + kFullTextSize - 1, value, std::chars_format::fixed,
-                          rule.decimals);
+  const std::to_chars_result result = rule.decimals == 0
+                                          ? std::to_chars(full, full + kFullTextSize - 1, integer)
+                                          : std::to_chars(full, full + kFullTextSize - 1, value,
+                                                          std::chars_format::fixed, rule.decimals);
   if (result.ec != std::errc()) return false;
   *result.ptr = '\0';
   return true;

@@ -19,8 +19,8 @@ constexpr ValueUnit kUnits[] = {
     {"m/s", ValueQuantity::kVerticalSpeed, {1, 1, 0}},
     {"kg", ValueQuantity::kMass, {1, 1, 0}},
     {"lb", ValueQuantity::kMass, {100000000, 45359237, 0, true}},
-    {"\xC2\xB0" "C", ValueQuantity::kTemperature, {1, 1, 0}},
-    {"\xC2\xB0" "F", ValueQuantity::kTemperature, {9, 5, 32, true}},
+    {"°C", ValueQuantity::kTemperature, {1, 1, 0}},
+    {"°F", ValueQuantity::kTemperature, {9, 5, 32, true}},
     {"deg", ValueQuantity::kAngle, {180, kPi, 0}},
     {"%", ValueQuantity::kPercent, {1, 1, 0}},
     {"none", ValueQuantity::kOther, {1, 1, 0}},
@@ -38,28 +38,44 @@ const ValueUnit* FindValueUnit(std::string_view name, ValueQuantity quantity) {
 
 const char* ValueUnitNames(ValueQuantity quantity) {
   switch (quantity) {
-    case ValueQuantity::kSpeed: return "kt, km/h, mph, m/s or none";
-    case ValueQuantity::kAltitude: return "ft, m or none";
-    case ValueQuantity::kVerticalSpeed: return "ft/min, m/s or none";
-    case ValueQuantity::kMass: return "kg, lb or none";
-    case ValueQuantity::kTemperature: return "\xC2\xB0" "C, \xC2\xB0" "F or none";
-    case ValueQuantity::kAngle: return "deg or none";
-    case ValueQuantity::kPercent: return "% or none";
-    case ValueQuantity::kOther: break;
+    case ValueQuantity::kSpeed:
+      return "kt, km/h, mph, m/s or none";
+    case ValueQuantity::kAltitude:
+      return "ft, m or none";
+    case ValueQuantity::kVerticalSpeed:
+      return "ft/min, m/s or none";
+    case ValueQuantity::kMass:
+      return "kg, lb or none";
+    case ValueQuantity::kTemperature:
+      return "°C, °F or none";
+    case ValueQuantity::kAngle:
+      return "deg or none";
+    case ValueQuantity::kPercent:
+      return "% or none";
+    case ValueQuantity::kOther:
+      break;
   }
   return "none";
 }
 
 const char* ValueQuantityName(ValueQuantity quantity) {
   switch (quantity) {
-    case ValueQuantity::kSpeed: return "a speed";
-    case ValueQuantity::kAltitude: return "an altitude";
-    case ValueQuantity::kVerticalSpeed: return "a vertical speed";
-    case ValueQuantity::kMass: return "a mass";
-    case ValueQuantity::kTemperature: return "a temperature";
-    case ValueQuantity::kAngle: return "an angle";
-    case ValueQuantity::kPercent: return "a per cent";
-    case ValueQuantity::kOther: break;
+    case ValueQuantity::kSpeed:
+      return "a speed";
+    case ValueQuantity::kAltitude:
+      return "an altitude";
+    case ValueQuantity::kVerticalSpeed:
+      return "a vertical speed";
+    case ValueQuantity::kMass:
+      return "a mass";
+    case ValueQuantity::kTemperature:
+      return "a temperature";
+    case ValueQuantity::kAngle:
+      return "an angle";
+    case ValueQuantity::kPercent:
+      return "a per cent";
+    case ValueQuantity::kOther:
+      break;
   }
   return "a number without a unit";
 }

@@ -66,7 +66,7 @@ std::string PagesBesideProgram() {
   path.erase(path.find_last_of(L"\\/") + 1);
   path += kPagesBesideProgram;
   return GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES ? std::string()
-                                                                      : NarrowToUtf8(path);
+                                                                     : NarrowToUtf8(path);
 }
 
 }  // namespace

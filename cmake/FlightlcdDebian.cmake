@@ -70,6 +70,9 @@ function(flightlcd_debian_package)
     DESTINATION share/games/flightgear/Protocol)
   install(FILES ${PROJECT_SOURCE_DIR}/tools/telemetry-sender/sample-flight.txt
     ${PROJECT_SOURCE_DIR}/tools/telemetry-sender/flightgear-flight.txt DESTINATION share/flightlcd)
+  # The page files a pilot starts from.
+  file(GLOB page_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/pages/*.toml)
+  install(FILES ${page_files} DESTINATION share/flightlcd/pages)
 
   # A manual page for every command, from its --help and the sections of packaging/PROGRAM.h2m.
   set(summary_lcd-emulator "LCD service emulator: one 160 x 43 LCD with four soft buttons")
@@ -146,7 +149,7 @@ function(flightlcd_debian_package)
   add_custom_target(deb
     COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${FLIGHTLCD_RELEASE_TIME}
       ${CMAKE_CPACK_COMMAND} --config ${CMAKE_BINARY_DIR}/CPackConfig.cmake
-    DEPENDS ${made}/flightlcd.exe ${fonts} ${pages} ${made}/changelog.gz
+    DEPENDS ${made}/flightlcd.exe ${fonts} ${pages} ${page_files} ${made}/changelog.gz
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     COMMENT "Making the Debian package"
     VERBATIM)

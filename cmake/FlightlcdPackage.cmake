@@ -9,6 +9,9 @@ install(FILES $<TARGET_FILE:lcdsvcdll> DESTINATION .)
 # 32-bit applets load a 32-bit LcdSvc.dll; it stays in a folder of its own.
 install(FILES ${FLIGHTLCD_LCDSVC_DLL32} DESTINATION x86)
 install(FILES ${PROJECT_SOURCE_DIR}/tools/telemetry-sender/sample-flight.txt DESTINATION .)
+# The page files a pilot starts from (flightlcd.exe --pages pages\english-imperial.toml).
+file(GLOB page_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/pages/*.toml)
+install(FILES ${page_files} DESTINATION pages)
 # FlightGear's protocol file, for the README's FlightGear steps.
 install(FILES ${PROJECT_SOURCE_DIR}/tools/flightgear/flightlcd.xml DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/windows-readme.txt DESTINATION . RENAME README.txt)

@@ -37,12 +37,13 @@ TEST(PageFileReader, TheShippedFilesReadClean) {
 }
 
 TEST(PageFileReader, AnItemCarriesEveryKeyIntoTheLayout) {
-  const PageFileReading reading = ReadPageFile(
-      "buttons = [1, -1, 0]\n" + OneItem("{ value = \"asl\", unit = \"ft\", x = 3, y = 4, width = 50, "
-                                         "size = \"large\", align = \"right\", decimals = 1, "
-                                         "chars = 7, ground-marker = \"g\", warn-below = -10, "
-                                         "warn = \"LOW\", invalid = \"?\", too-wide = \"++\" }") +
-      "[[page]]\n");
+  const PageFileReading reading =
+      ReadPageFile("buttons = [1, -1, 0]\n" +
+                   OneItem("{ value = \"asl\", unit = \"ft\", x = 3, y = 4, width = 50, "
+                           "size = \"large\", align = \"right\", decimals = 1, "
+                           "chars = 7, ground-marker = \"g\", warn-below = -10, "
+                           "warn = \"LOW\", invalid = \"?\", too-wide = \"++\" }") +
+                   "[[page]]\n");
   ASSERT_TRUE(reading.errors.empty()) << reading.errors.front().message;
   const PageItem& item = reading.layout.pages[0][0];
   EXPECT_EQ(PageItemKind::kValue, item.kind);
@@ -113,7 +114,8 @@ TEST(PageFileReader, EachBadFileGetsItsErrorAtItsPlace) {
        "x must be a whole number, not a text"},
       {"off the right", OneItem("{ label = \"a\", x = 160, y = 0 }"), 3, "160",
        "x is 160, off the LCD (0 to 159)"},
-      {"off the bottom", OneItem("{ label = \"a\", x = 0, y = 43 }"), 3, "43", "y is 43, off the LCD"},
+      {"off the bottom", OneItem("{ label = \"a\", x = 0, y = 43 }"), 3, "43",
+       "y is 43, off the LCD"},
       {"above the top", OneItem("{ label = \"a\", x = 0, y = -1 }"), 3, "-1", "y is -1"},
       {"unknown field", OneItem("{ value = \"spd\", x = 0, y = 0 }"), 3, "\"spd",
        "unknown field \"spd\""},
@@ -127,15 +129,17 @@ TEST(PageFileReader, EachBadFileGetsItsErrorAtItsPlace) {
       {"control character", OneItem("{ label = \"a\\tb\", x = 0, y = 0 }"), 3, "\"a", "U+0009"},
       {"marker off altitude", OneItem("{ value = \"ias\", ground-marker = \"r\", x = 0, y = 0 }"),
        3, "\"r", "needs value = \"asl\""},
-      {"warn without level", OneItem("{ value = \"tki\", warn = \"LOW\", x = 0, y = 0 }"), 3, "\"LOW",
-       "warn-below"},
+      {"warn without level", OneItem("{ value = \"tki\", warn = \"LOW\", x = 0, y = 0 }"), 3,
+       "\"LOW", "warn-below"},
       {"too many decimals", OneItem("{ value = \"mch\", decimals = 7, x = 0, y = 0 }"), 3, "7",
        "decimals is 7"},
-      {"pi without deg", OneItem("{ value = \"ias\", pi = 3.14, x = 0, y = 0 }"), 3, "3.14", "pi is"},
+      {"pi without deg", OneItem("{ value = \"ias\", pi = 3.14, x = 0, y = 0 }"), 3, "3.14",
+       "pi is"},
       {"bar without range", OneItem("{ bar = \"rpl\", x = 0, y = 0 }"), 3, "{", "has no min"},
       {"bar of no span", OneItem("{ bar = \"rpl\", min = 5, max = 5, x = 0, y = 0 }"), 3, "5, x",
        "max equals min"},
-      {"tape of a speed", OneItem("{ tape = \"ias\", x = 0, y = 0 }"), 3, "\"ias", "shows an angle"},
+      {"tape of a speed", OneItem("{ tape = \"ias\", x = 0, y = 0 }"), 3, "\"ias",
+       "shows an angle"},
       {"bad style", OneItem("{ bar = \"rpl\", min = 0, max = 1, style = \"round\", x = 0, y = 0 }"),
        3, "\"round", "\"filled\", \"cursor\", \"dotted-cursor\""},
       {"nine pages", nine, 1, "[", "9 pages; a page file holds at most 8"},

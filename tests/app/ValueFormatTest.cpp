@@ -248,31 +248,27 @@ TEST(ValueFormat, APageFilesOptionsChangeOnlyWhatTheySay) {
       {"chars widen", With([](ValueRule& r) { r.chars = 7; }), -1234567.0f, 0, "-123456"},
       {"too wide", With([](ValueRule& r) { std::strcpy(r.tooWideText, "+++"); }), 123456.0f, 0,
        "+++"},
-      {"fits", With([](ValueRule& r) { std::strcpy(r.tooWideText, "+++"); }), 12345.0f, 0,
-       "12345"},
+      {"fits", With([](ValueRule& r) { std::strcpy(r.tooWideText, "+++"); }), 12345.0f, 0, "12345"},
       {"invalid", With([](ValueRule& r) { std::strcpy(r.invalidText, "n/a"); }), NAN, 0, "n/a"},
-      {"warn with decimals",
-       With([](ValueRule& r) {
+      {"warn with decimals", With([](ValueRule& r) {
          r.decimals = 2;
          r.warns = true;
          r.warnBelow = 1;
          std::strcpy(r.warnText, "LOW");
        }),
        0.99f, 0, "LOW"},
-      {"marker at the sixth",
-       With([](ValueRule& r) {
+      {"marker at the sixth", With([](ValueRule& r) {
          r.chars = 6;
          r.groundMarker = 'g';
        }),
        40000.0f, 12345.0f, "12345g"},
-      {"marker unmarked when equal",
-       With([](ValueRule& r) {
+      {"marker unmarked when equal", With([](ValueRule& r) {
          r.chars = 6;
          r.groundMarker = 'g';
        }),
        12345.0f, 12345.0f, "12345"},
-      {"offset keeps minus zero of decimals", With([](ValueRule& r) { r.decimals = 1; }), -0.0f,
-       0, "-0.0"},
+      {"offset keeps minus zero of decimals", With([](ValueRule& r) { r.decimals = 1; }), -0.0f, 0,
+       "-0.0"},
   };
   for (const RuleCase& c : cases) {
     Filled buffer;

@@ -9,14 +9,18 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
 
+#include "app/LivePageFile.h"
 #include "app/TelemetryReceiver.h"
 #include "tests/e2e/AppletProcess.h"
 #include "tests/e2e/EmulatorImage.h"
 #include "tests/app/pages/FlightPageCases.h"
+#include "tests/app/pages/ScriptedPages.h"
 #include "tests/support/LitPixels.h"
 #include "tests/support/ReferenceFrame.h"
 #include "tools/telemetry-sender/DatagramWriter.h"
@@ -72,10 +76,10 @@ class FlightlcdProcessTest : public testing::Test {
   // Started, connected, and its first image (page 0 before any datagram) sent; callers wrap it
   // in ASSERT_NO_FATAL_FAILURE, so that a test whose applet never came up ends there. Once one
   // has not, the later tests fail at once with its cause instead of each waiting as long again.
-  void StartApplet() {
+  void StartApplet(const std::string& arguments = "") {
     static std::string neverCameUp;
     ASSERT_TRUE(neverCameUp.empty()) << "not tried, as an earlier applet " << neverCameUp;
-    ASSERT_TRUE(applet.Start(ServiceAddress()))
+    ASSERT_TRUE(applet.Start(ServiceAddress(), arguments))
         << FLIGHTLCD_APPLET_PATH << " did not start: error " << applet.StartError();
     if (!WaitFor([&] { return Reads() >= 1; })) {
       neverCameUp =
@@ -374,6 +378,81 @@ TEST_F(FlightlcdProcessTest, AFloodOfTenThousandDatagramsNeitherCrashesNorStalls
   }
   EXPECT_TRUE(ShowsSoon("page0-climb", kClimb));
   EXPECT_TRUE(applet.IsRunning());
+}
+
+// A page file the test edits while the applet shows it.
+class PageFileProcessTest : public FlightlcdProcessTest {
+ protected:
+  using FlightlcdProcessTest::ShowsSoon;
+
+  void Write(const std::string& text) const {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+  }
+  // What the applet shows for the file as it is now and the record, drawn here by the same
+  // code: the file's pages, or the pages in use with the error line at its start.
+  DeviceBitmap Expected(const std::string& inUse, const TelemetryRecord& record) const {
+    ScriptedPages scripted;
+    const std::string kept = path + ".in-use";
+    std::ofstream(kept, std::ios::binary | std::ios::trunc) << inUse;
+    LivePageFile(scripted.pages, kept).Check();
+    LivePageFile live(scripted.pages, path);
+    live.Check();
+    return scripted.Pass(record);
+  }
+  // Sends the record again and again, as a simulator would, until the emulator shows the frame.
+  ::testing::AssertionResult ShowsSoon(const DeviceBitmap& expected, const std::string& name,
+                                       const TelemetryRecord& record) const {
+    const std::string datagram = WriteDatagram(record);
+    DeviceBitmap image{};
+    WaitFor([&] {
+      sender.Send(datagram);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      return ReadShownImage(emulator, image) && LitAlike(expected, image);
+    });
+    return SameLitPixels(expected, image, name);
+  }
+
+  std::string path = std::string(FLIGHTLCD_BINARY_DIR) + "/e2e-pages.toml";
+};
+
+TEST_F(PageFileProcessTest, APageFileShowsAndFollowsAGoodABadAndAHalfWrittenEdit) {
+  const std::string imperial = ReadSourceFile("pages/english-imperial.toml");
+  Write(imperial);
+  ASSERT_NO_FATAL_FAILURE(StartApplet("--pages \"" + path + "\""));
+  EXPECT_TRUE(ShowsSoon("imperial-page0-cruise", kCruise));
+
+  Write("[[page]]\nitems = [ { label = \"a\", x = 200, y = 0 } ]\n");
+  EXPECT_TRUE(ShowsSoon(Expected(imperial, kCruise), "e2e-pages-bad-edit", kCruise))
+      << "the imperial pages kept, the error over them";
+
+  const std::string builtIn = ReadSourceFile("pages/default.toml");
+  Write(builtIn.substr(0, builtIn.size() / 2));
+  EXPECT_TRUE(ShowsSoon(Expected(imperial, kCruise), "e2e-pages-half-written", kCruise));
+
+  Write(builtIn);
+  EXPECT_TRUE(ShowsSoon("page0-cruise", kCruise)) << "the mended file's pages";
+}
+
+TEST_F(PageFileProcessTest, CheckPagesPrintsEveryErrorOrGoodAndExitsWithItsStatus) {
+  Write(
+      "[[page]]\nitems = [\n  { label = \"a\", x = 200, y = 0 },\n  { tape = \"ias\", x = 0, y = 0 "
+      "},\n]\n");
+  ASSERT_TRUE(applet.Start(ServiceAddress(), "--check-pages \"" + path + "\""));
+  std::string output = applet.Output(kPatience.count() * 1000);
+  DWORD code = 99;
+  ASSERT_TRUE(applet.WaitForExit(0, code)) << "it kept running";
+  EXPECT_EQ(1u, code);
+  EXPECT_EQ(path + ":3:22: x is 200, off the LCD (0 to 159)\n" + path +
+                ":4:12: a heading tape shows an angle: hdg, pit or bnk\n",
+            output);
+  const std::string good = std::string(FLIGHTLCD_SOURCE_DIR) + "/pages/tape-and-bars.toml";
+  ASSERT_TRUE(applet.Start(ServiceAddress(), "--check-pages \"" + good + "\""));
+  output = applet.Output(kPatience.count() * 1000);
+  ASSERT_TRUE(applet.WaitForExit(0, code)) << "it kept running";
+  EXPECT_EQ(0u, code);
+  EXPECT_EQ(good + ": good, 2 pages\n", output);
+  EXPECT_EQ("ok\n", Applets()) << "a check never reaches the service";
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ EXPECTED = {
     "telemetry-print.exe", "sample-flight.txt", "flightlcd.xml", "README.txt", "LICENSES.txt",
     "flightlcd-wine", "linux/wine-prefix-setup", "linux/fonts/flightlcd-pixel-7.fnt",
     "linux/fonts/flightlcd-pixel-8.fnt", "linux/fonts/flightlcd-pixel-12-bold.fnt",
+    "pages/default.toml", "pages/english-imperial.toml", "pages/tape-and-bars.toml",
 }
 # Windows' own, on every Windows since 7: the emulator's web view asks for its random source
 # (bcrypt), its access lists (advapi32), its network addresses (iphlpapi) and its sockets'

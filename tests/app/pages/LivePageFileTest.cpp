@@ -156,8 +156,9 @@ TEST_F(LivePageFileTest, WhatIsNotAFileIsRefusedAndNothingIsReadFromIt) {
 }
 
 TEST_F(LivePageFileTest, TheCheckReportsEveryErrorOrAGoodFile) {
-  Write(path, "[[page]]\nitems = [\n  { label = \"a\", x = 200, y = 0 },\n"
-              "  { value = \"ias\", unit = \"ft\", x = 0, y = 0 },\n]\n");
+  Write(path,
+        "[[page]]\nitems = [\n  { label = \"a\", x = 200, y = 0 },\n"
+        "  { value = \"ias\", unit = \"ft\", x = 0, y = 0 },\n]\n");
   std::string report;
   EXPECT_EQ(kPageFileBad, CheckPageFile(path, report));
   EXPECT_EQ(path + ":3:22: x is 200, off the LCD (0 to 159)\n" + path +

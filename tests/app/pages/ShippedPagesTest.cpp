@@ -26,7 +26,8 @@ std::vector<TelemetryRecord> RecordedFlight(const char* name) {
 }
 
 // Both pages over the flight, page 0 then page 1, each frame after a refresh of its page.
-std::vector<DeviceBitmap> Frames(const PageLayout* layout, const std::vector<TelemetryRecord>& flight) {
+std::vector<DeviceBitmap> Frames(const PageLayout* layout,
+                                 const std::vector<TelemetryRecord>& flight) {
   ScriptedPages scripted;
   if (layout) {
     EXPECT_TRUE(scripted.pages.Use(*layout));
@@ -58,18 +59,18 @@ TEST(ShippedPages, EachShippedFileMatchesItsReferencePictures) {
     const char* file;
     const char* reference;
   };
-  for (const Case& c : {Case{"english-imperial.toml", "imperial"},
-                        Case{"tape-and-bars.toml", "tape-and-bars"}}) {
+  for (const Case& c :
+       {Case{"english-imperial.toml", "imperial"}, Case{"tape-and-bars.toml", "tape-and-bars"}}) {
     ScriptedPages scripted;
     ASSERT_TRUE(scripted.pages.Use(ShippedLayout(c.file))) << c.file;
     const std::string name = c.reference;
     for (const auto& [record, shown] : {std::pair{&kCruise, "cruise"}, std::pair{&kClimb, "climb"}})
-      EXPECT_TRUE(MatchesReferenceFrame(scripted.Pass(*record),
-                                        PageReference(name + "-page0-" + shown)));
+      EXPECT_TRUE(
+          MatchesReferenceFrame(scripted.Pass(*record), PageReference(name + "-page0-" + shown)));
     scripted.ShowPageOne(kCruise);
     for (const auto& [record, shown] : {std::pair{&kCruise, "cruise"}, std::pair{&kClimb, "climb"}})
-      EXPECT_TRUE(MatchesReferenceFrame(scripted.Pass(*record),
-                                        PageReference(name + "-page1-" + shown)));
+      EXPECT_TRUE(
+          MatchesReferenceFrame(scripted.Pass(*record), PageReference(name + "-page1-" + shown)));
   }
 }
 
