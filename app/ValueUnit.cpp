@@ -26,6 +26,23 @@ constexpr ValueUnit kUnits[] = {
     {"none", ValueQuantity::kOther, {1, 1, 0}},
 };
 
+struct QuantityWords {
+  const char* name;
+  const char* units;
+};
+// In the order of ValueQuantity.
+constexpr QuantityWords kQuantities[] = {
+    {"a speed", "kt, km/h, mph, m/s or none"},
+    {"an altitude", "ft, m or none"},
+    {"a vertical speed", "ft/min, m/s or none"},
+    {"a mass", "kg, lb or none"},
+    {"a temperature", "°C, °F or none"},
+    {"an angle", "deg or none"},
+    {"a per cent", "% or none"},
+    {"a number without a unit", "none"},
+};
+static_assert(std::size(kQuantities) == static_cast<std::size_t>(ValueQuantity::kOther) + 1);
+
 }  // namespace
 
 const ValueUnit* FindValueUnit(std::string_view name, ValueQuantity quantity) {
@@ -37,47 +54,11 @@ const ValueUnit* FindValueUnit(std::string_view name, ValueQuantity quantity) {
 }
 
 const char* ValueUnitNames(ValueQuantity quantity) {
-  switch (quantity) {
-    case ValueQuantity::kSpeed:
-      return "kt, km/h, mph, m/s or none";
-    case ValueQuantity::kAltitude:
-      return "ft, m or none";
-    case ValueQuantity::kVerticalSpeed:
-      return "ft/min, m/s or none";
-    case ValueQuantity::kMass:
-      return "kg, lb or none";
-    case ValueQuantity::kTemperature:
-      return "°C, °F or none";
-    case ValueQuantity::kAngle:
-      return "deg or none";
-    case ValueQuantity::kPercent:
-      return "% or none";
-    case ValueQuantity::kOther:
-      break;
-  }
-  return "none";
+  return kQuantities[static_cast<int>(quantity)].units;
 }
 
 const char* ValueQuantityName(ValueQuantity quantity) {
-  switch (quantity) {
-    case ValueQuantity::kSpeed:
-      return "a speed";
-    case ValueQuantity::kAltitude:
-      return "an altitude";
-    case ValueQuantity::kVerticalSpeed:
-      return "a vertical speed";
-    case ValueQuantity::kMass:
-      return "a mass";
-    case ValueQuantity::kTemperature:
-      return "a temperature";
-    case ValueQuantity::kAngle:
-      return "an angle";
-    case ValueQuantity::kPercent:
-      return "a per cent";
-    case ValueQuantity::kOther:
-      break;
-  }
-  return "a number without a unit";
+  return kQuantities[static_cast<int>(quantity)].name;
 }
 
 double ConvertValue(const ValueConversion& conversion, float value) {
