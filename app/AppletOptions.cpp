@@ -15,25 +15,24 @@ AppletOptions ParseAppletOptions(const std::vector<std::string>& arguments) {
       "client library cannot start, the stopped applet does not end or the page file has\n"
       "errors, 2 for a bad option, 3 when this user's applet already runs, 4 when --stop\n"
       "finds none running.");
-  CLI::Option* stop =
-      line.App().add_flag("--stop", options.stop, "end this user's running flightlcd.exe");
-  CLI::Option* pages =
-      line.App()
-          .add_option("--pages", options.pages,
-                      "show the pages of this page file (TOML), and each\n"
-                      "good edit of it within a second; without it,\n"
-                      "flightlcd-pages.toml beside the program if it is there")
-          ->type_name("FILE")
-          ->transform(ProgramCommandLine::NotEmpty("a file"));
+  line.App().add_flag("--stop", options.stop, "end this user's running flightlcd.exe");
+  line.App()
+      .add_option("--pages", options.pages,
+                  "show the pages of this page file (TOML), and each\n"
+                  "good edit of it within a second; without it,\n"
+                  "flightlcd-pages.toml beside the program if it is there")
+      ->type_name("FILE")
+      ->transform(ProgramCommandLine::NotEmpty("a file"));
   line.App()
       .add_option("--check-pages", options.checkPages,
                   "print every error of this page file with its line\n"
                   "and column, or that it is good, and exit")
       ->type_name("FILE")
-      ->transform(ProgramCommandLine::NotEmpty("a file"))
-      ->excludes(stop)
-      ->excludes(pages);
-  stop->excludes(pages);
+      ->transform(ProgramCommandLine::NotEmpty("a file"));
+  line.App().callback([&options] {
+    const int asked = options.stop + !options.pages.empty() + !options.checkPages.empty();
+    if (asked > 1) throw CLI::ValidationError("--stop, --pages and --check-pages go alone");
+  });
   switch (line.Parse(arguments)) {
     case ProgramCommandLine::Result::kRun:
       return options;
