@@ -1,6 +1,6 @@
 // One pass of the run loop under Wine: the framework against the same GDI calls made directly and
-// against bare GDI, and its heap allocations with the scripted service and with the LCD service
-// client against the emulator program.
+// against bare GDI, a page file's page against the built-in page 0, and the heap allocations with
+// the scripted service and with the LCD service client against the emulator program.
 // The test environment brings the socket header, which must come before windows.h.
 #include "tests/lcdsvc/TestEnvironment.h"
 
@@ -9,9 +9,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "app/FlightPages.h"
+#include "app/PageFileReader.h"
 #include "bench/AllocationCount.h"
 #include "bench/BareGdiPage.h"
 #include "bench/PartsGdiPage.h"
@@ -94,6 +98,19 @@ class ScriptedApplet {
     service_.SetButtons(0);
     Pass(record);
     ForgetCalls();
+  }
+
+  // Puts the layout's pages in place of those in use, showing page 0.
+  bool Use(const PageLayout& layout) {
+    const bool used = pages_.Use(layout);
+    // Soft button 0 held for one Update, then followed.
+    service_.SetButtons(kSoftButton0);
+    applet_.Update();
+    pages_.FollowButtons();
+    service_.SetButtons(0);
+    applet_.Update();
+    ForgetCalls();
+    return used && ShownPage() == 0;
   }
 
   int ShownPage() const { return pages_.GetShownPage(); }
@@ -192,6 +209,54 @@ void MeasurePage(ScriptedApplet& applet, const std::vector<TelemetryRecord>& fli
       static_cast<unsigned long long>(allocations), framework.size());
 }
 
+// Page 0 of pages/english-imperial.toml against the built-in page 0 (the same items in other
+// units and words), in rounds that alternate the two so that both see the same machine.
+bool MeasurePageFile(ScriptedApplet& applet, const std::vector<TelemetryRecord>& flight) {
+  constexpr char kFile[] = "pages/english-imperial.toml";
+  std::ifstream file(std::string(FLIGHTLCD_SOURCE_DIR) + "/" + kFile, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  const PageFileReading reading = ReadPageFile(text.str());
+  if (!reading.errors.empty()) {
+    std::printf("%s: %s\n", kFile, DescribePageFileError(kFile, reading.errors.front()).c_str());
+    return false;
+  }
+  const PageLayout layouts[] = {BuiltInPageLayout(), reading.layout};
+  constexpr int kRounds = 10;
+  std::vector<double> times[2];
+  uint64_t allocations = 0;
+  for (std::vector<double>& t : times) t.reserve(kRounds * kBlocks / 2 * kBlockPasses);
+  size_t next = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    for (int which = 0; which < 2; ++which) {
+      if (!applet.Use(layouts[which])) {
+        std::puts("the pages could not be put in place");
+        return false;
+      }
+      for (int i = 0; i < kWarmUpPasses; ++i) {
+        applet.Pass(flight[next++ % flight.size()]);
+        applet.ForgetCalls();
+      }
+      for (int block = 0; block < kBlocks / 2; ++block) {
+        const uint64_t before = AllocationCount();
+        TimeBlock([&](const TelemetryRecord& r) { applet.Pass(r); }, applet, flight, next,
+                  times[which]);
+        if (which == 1) allocations += AllocationCount() - before;
+        next += kBlockPasses;
+      }
+    }
+  }
+  const double builtIn = Median(times[0]);
+  const double fromFile = Median(times[1]);
+  std::printf(
+      "page 0 of %s, one pass, median of %zu in %d rounds alternating with the built-in page 0: "
+      "%.1f us against %.1f us: %.2fx (goal: <= 1.1x); heap allocations per pass: %.3f (%llu)\n",
+      kFile, times[1].size(), kRounds, fromFile, builtIn, fromFile / builtIn,
+      static_cast<double>(allocations) / static_cast<double>(times[1].size()),
+      static_cast<unsigned long long>(allocations));
+  return true;
+}
+
 // The applet as WinMain builds it, through the LCD service client against the emulator program:
 // what a pass costs and allocates with the real client.
 bool MeasureWithTheEmulator(const std::vector<TelemetryRecord>& flight) {
@@ -272,6 +337,7 @@ int main() {
       return 1;
     }
     MeasurePage(applet, flight);
+    if (!MeasurePageFile(applet, flight)) return 1;
   }
   return MeasureWithTheEmulator(flight) ? 0 : 1;
 }

@@ -237,7 +237,9 @@ def test_the_package_as_a_user_gets_it(args):
         print(f"Ctrl-C during a first start stops it; then {removed.strip()}, nothing left")
 
         manual = run(*as_user("man", "-P", "cat", "flightlcd"))
-        if "XDG_DATA_HOME" not in manual or "flightlcd --remove-prefix" not in manual:
+        # Justified lines put two spaces between words where man needs them.
+        words = " ".join(manual.split())
+        if "XDG_DATA_HOME" not in words or "flightlcd --remove-prefix" not in words:
             raise Failure(f"man flightlcd does not say where the prefix is:\n{manual}")
         for program in ("lcd-emulator", "telemetry-sender", "telemetry-print", "lcd-demo-client"):
             page = run(*as_user("man", "-P", "cat", program))
