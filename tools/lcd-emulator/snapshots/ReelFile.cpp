@@ -1,16 +1,11 @@
 // Writing a reel's file in place: appended frames, rewritten counts and durations.
 #include "tools/lcd-emulator/snapshots/ReelFile.h"
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "tools/lcd-emulator/platform/FileCalls.h"
 #include "tools/lcd-emulator/snapshots/NewFile.h"
 
 std::unique_ptr<ReelFile> ReelFile::Create(const std::string& path, std::string& error) {
@@ -22,25 +17,18 @@ std::unique_ptr<ReelFile> ReelFile::Create(const std::string& path, std::string&
 }
 
 ReelFile::~ReelFile() {
-  if (fd_ >= 0) close(fd_);
+  if (fd_ >= 0) FileCalls::Close(fd_);
 }
 
 bool ReelFile::WriteAt(uint64_t offset, const std::vector<uint8_t>& bytes) {
-  if (fd_ < 0 || lseek(fd_, static_cast<long>(offset), SEEK_SET) < 0) return Failed();
+  if (fd_ < 0 || !FileCalls::Seek(fd_, offset)) return Failed();
   return WriteWhole(fd_, bytes.data(), bytes.size()) || Failed();
 }
 
-bool ReelFile::Truncate(uint64_t size) {
-#ifdef _WIN32
-  const int failed = _chsize(fd_, static_cast<long>(size));
-#else
-  const int failed = ftruncate(fd_, static_cast<off_t>(size));
-#endif
-  return failed == 0 || Failed();
-}
+bool ReelFile::Truncate(uint64_t size) { return FileCalls::Truncate(fd_, size) || Failed(); }
 
 void ReelFile::Discard() {
-  if (fd_ >= 0) close(fd_);
+  if (fd_ >= 0) FileCalls::Close(fd_);
   fd_ = -1;
   std::remove(path_.c_str());
 }
