@@ -65,6 +65,13 @@ def wine_left(user):
     return bool(user_processes(user, "wineserver") or user_processes(user, r"\.exe"))
 
 
+def wine_links():
+    """How many of the pilot's prefix's system32 files are links to Wine's own."""
+    system32 = PREFIX / "drive_c/windows/system32"
+    return sum(1 for path in system32.iterdir()
+               if path.is_symlink() and os.readlink(path).startswith("/usr/"))
+
+
 def check_two_users(copilot_run):
     """While the pilot's applet runs, the copilot's start and stop say that another user's applet
     holds the port."""
@@ -187,7 +194,8 @@ def test_the_package_as_a_user_gets_it(args):
         if not (PREFIX / ".flightlcd-ready").is_file() or PREFIX.stat().st_uid != \
                 int(run("id", "-u", USER)):
             raise Failure(f"no Wine prefix of the user's own in {PREFIX}")
-        print(f"the prefix: {run('du', '-sh', str(PREFIX)).split()[0]}")
+        print(f"the prefix: {run('du', '-sh', str(PREFIX)).split()[0]}, "
+              f"{wine_links()} of its files links to Wine's own")
 
         again = subprocess.run(as_user("flightlcd"), stdin=subprocess.DEVNULL,
                                capture_output=True, text=True, timeout=30)
@@ -205,11 +213,18 @@ def test_the_package_as_a_user_gets_it(args):
             raise Failure(f"flightlcd ended {status} after flightlcd --stop:\n{log('flightlcd')}")
         wait_for("the emulator to see the applet go", lambda: applets() == 0, 20)
 
+        # As after an upgrade of Wine or of the package: the links become copies again while
+        # Wine brings the prefix up to date, and links again after.
+        (PREFIX / ".flightlcd-ready").write_text("an older set-up\n")
         started = time.monotonic()
         second = start("flightlcd-again", "flightlcd")
         wait_for("page 0 with the sender's values after the second start",
                  lambda: image(CONTROL_PORT) == page0, PATIENCE)
-        print(f"second start: page 0 after {time.monotonic() - started:.1f} s")
+        if "up to date" not in log("flightlcd-again") or wine_links() < 500:
+            raise Failure(f"the start after an upgrade did not bring the prefix up to date, or "
+                          f"left {wine_links()} links:\n{log('flightlcd-again')}")
+        print(f"second start, after an upgrade: page 0 after {time.monotonic() - started:.1f} s, "
+              f"{wine_links()} links")
         # Ctrl-C in its terminal: SIGINT to its process group.
         os.killpg(second.pid, signal.SIGINT)
         status = second.wait(30)
