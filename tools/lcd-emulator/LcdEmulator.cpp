@@ -39,7 +39,7 @@ constexpr char kPortsTaken[] =
 // Says why the emulator does not start, on standard error and, for a user who may have no
 // console to read (the window asked for), in a message box; the exit status.
 int NotStarted(const EmulatorOptions& options, const std::string& why, const char* hint = "") {
-  std::fprintf(stderr, "lcd-emulator: %s\n", why.c_str());
+  PrintLine(stderr, "lcd-emulator: " + why);
   if (options.view) {
     ShowStartFailure("LCD service emulator: not started",
                      "The LCD service emulator does not start: " + why + ".\n\n" + hint);
@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
     if (!commands.StartReel(options.recordFile, error)) {
       return NotStarted(options, "no reel: " + error);
     }
-    std::printf("lcd-emulator: recording to %s\n", SystemPath(options.recordFile).c_str());
+    PrintLine(stdout, "lcd-emulator: recording to " + SystemPath(options.recordFile));
   }
   std::fflush(stdout);
 
@@ -240,8 +240,8 @@ int main(int argc, char** argv) {
 #endif
   for (const ReelResult& reel : reels.StopAll()) {
     if (!reel.content.empty()) continue;  // a page's, which it did not fetch
-    std::printf("lcd-emulator: reel %s: %u frames, %llu bytes\n", reel.where.c_str(),
-                static_cast<unsigned>(reel.frames), static_cast<unsigned long long>(reel.bytes));
+    PrintLine(stdout, "lcd-emulator: reel " + reel.where + ": " + std::to_string(reel.frames) +
+                          " frames, " + std::to_string(reel.bytes) + " bytes");
   }
   std::printf("lcd-emulator: stopped\n");
   return 0;

@@ -3,7 +3,8 @@
 # The emulator is a program of the GUI subsystem (so a double-click opens no empty console): the
 # prompt comes back at once, and the emulator prints in the prompt's console all the same: its
 # help, its addresses with the pairing address's QR code (the console shows escape sequences) and
-# the reel's path in Windows form. It runs in a network namespace of its own whose one address,
+# the reel's path in Windows form; a letter that no ANSI code page of the West has (Ω) reaches the
+# file's name and the console whole. It runs in a network namespace of its own whose one address,
 # 192.0.2.1, is on one end of a veth pair, with a Wine prefix and server of its own started there (Wine's
 # server lists the adapters). Arguments: the emulator, the wine-run script and a work folder.
 # Needs root for the namespace; without it, skipped (77).
@@ -68,11 +69,11 @@ for _ in $(seq 100); do
 done
 
 echo "a run with the web view on the network and a reel, in the prompt's console"
-"${tmux[@]}" send-keys -t prompt -l "$exe --no-view --web-lan --port 0 --control-port 0 --web-port 0 --lifetime 4 --record reels/console.png"
+"${tmux[@]}" send-keys -t prompt -l "$exe --no-view --web-lan --port 0 --control-port 0 --web-port 0 --lifetime 4 --record reels/Ωmega.png"
 "${tmux[@]}" send-keys -t prompt Enter
 shows '^lcd-emulator: stopped' || fail "the emulator's run did not show in the console"
 # From the run's command line on: the prompt is back before the emulator has stopped.
-sed -n '/--record reels\/console.png/,$p' "$out/pane" > "$out/run"
+sed -n '/--record reels\/Ωmega.png/,$p' "$out/pane" > "$out/run"
 sed -n '2,$p' "$out/run" | sed '/^lcd-emulator: stopped/,$d' | grep -q '^Z:\\.*>' ||
   fail "the prompt did not come back while the emulator ran (not a program of the GUI subsystem?)"
 grep -q 'lcd-emulator: service on 127\.0\.0\.1:[0-9]*, control on 127\.0\.0\.1:[0-9]*' "$out/run" ||
@@ -80,9 +81,9 @@ grep -q 'lcd-emulator: service on 127\.0\.0\.1:[0-9]*, control on 127\.0\.0\.1:[
 grep -q 'lcd-emulator: web view on the network: http://192\.0\.2\.1:[0-9]*/?pair=[0-9a-f]\{32\}' \
   "$out/run" || fail "no pairing address"
 grep -q '█' "$out/run" || fail "no QR code in a console that shows one"
-grep -q '^lcd-emulator: recording to reels\\console\.png' "$out/run" ||
+grep -q '^lcd-emulator: recording to reels\\Ωmega\.png' "$out/run" ||
   fail "the reel's path is not in Windows form"
-grep -q '^lcd-emulator: reel reels\\console\.png: [0-9]* frames' "$out/run" ||
+grep -q '^lcd-emulator: reel reels\\Ωmega\.png: [0-9]* frames' "$out/run" ||
   fail "the reel's end is not said, in Windows form"
-[ -s "$out/reels/console.png" ] || fail "no reel was written"
+[ -s "$out/reels/Ωmega.png" ] || fail "no reel reels/Ωmega.png was written: $(ls "$out/reels")"
 echo "ok: lcd-emulator.exe in a command prompt: the prompt back at once, its help, addresses, QR code and reel there"

@@ -18,7 +18,8 @@ void AttachParentConsole();
 bool StandardOutputShowsQrCode();
 
 // Writes a line of UTF-8 and its end to stream: into a Windows console as the characters they
-// are, whatever the console's code page; anywhere else as the bytes they are.
+// are, whatever the console's code page; anywhere else as the bytes they are. Every line that may
+// hold more than ASCII (a path, the QR code) goes through it.
 void PrintLine(std::FILE* stream, const std::string& line);
 
 // Tells a user who may have no console to read (the program double-clicked) why it does not

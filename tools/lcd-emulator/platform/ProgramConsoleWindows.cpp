@@ -41,9 +41,10 @@ void AttachParentConsole() {
   const bool output = Leads(GetStdHandle(STD_OUTPUT_HANDLE));
   const bool error = Leads(GetStdHandle(STD_ERROR_HANDLE));
   // Double-clicked, there is no parent console: the window and the message boxes say it all.
-  if ((output && error) || !AttachConsole(ATTACH_PARENT_PROCESS)) return;
-  if (!output) ToConsole(stdout, STD_OUTPUT_HANDLE);
-  if (!error) ToConsole(stderr, STD_ERROR_HANDLE);
+  if ((!output || !error) && AttachConsole(ATTACH_PARENT_PROCESS)) {
+    if (!output) ToConsole(stdout, STD_OUTPUT_HANDLE);
+    if (!error) ToConsole(stderr, STD_ERROR_HANDLE);
+  }
 }
 
 bool StandardOutputShowsQrCode() {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "tools/lcd-emulator/platform/ProgramConsole.h"
 #include "tools/lcd-emulator/snapshots/NewFile.h"
 #include "tools/lcd-emulator/snapshots/ReelFile.h"
 #include "tools/lcd-emulator/snapshots/ReelMemory.h"
@@ -115,7 +116,7 @@ void ReelRecorder::Report(Entry& entry) {
   if (entry.reported) return;
   entry.reported = true;
   const std::string& message = entry.reel->Message();
-  if (!message.empty()) std::fprintf(stderr, "lcd-emulator: %s\n", message.c_str());
+  if (!message.empty()) PrintLine(stderr, "lcd-emulator: " + message);
 }
 
 ReelResult ReelRecorder::Result(Reel& reel) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "lcdsvc/DeviceBitmapPng.h"
+#include "tools/lcd-emulator/platform/ProgramConsole.h"
 #include "tools/lcd-emulator/snapshots/NewFile.h"
 
 namespace {
@@ -114,10 +115,8 @@ void SnapshotWriter::WriteEveryFrame() {
 void SnapshotWriter::Stop(const std::string& why) {
   stopped_ = true;
   waiting_.reset();
-  std::fprintf(stderr,
-               "lcd-emulator: --every-frame stopped: %s (key s and the snapshot command still "
-               "write)\n",
-               why.c_str());
+  PrintLine(stderr, "lcd-emulator: --every-frame stopped: " + why +
+                        " (key s and the snapshot command still write)");
 }
 
 std::string SnapshotWriter::Write(const DeviceBitmap& image, uint64_t* diskBytes) {
