@@ -5,14 +5,16 @@
 
 class LcdCanvas;
 
-// The tag a control's creator sets; only the facade reads it.
+// The tag a control's creator sets; only the facade reads it, to find the controls each of its
+// Set calls takes. Every tag, with the control the facade gives it (docs/framework.md has the
+// same table); a new kind the facade makes takes the next number.
 enum LcdControlType : int {
-  kLcdStreamingText = 0,
-  kLcdStaticText = 1,
-  kLcdIcon = 2,
-  kLcdProgressBar = 3,
-  kLcdOtherControl = 4,
-  kLcdHeadingTape = 5,
+  kLcdStreamingText = 0,  // LcdStreamingText: AddTextControl kind 0; SetText
+  kLcdStaticText = 1,     // LcdTextControl: AddTextControl kind 1; SetText
+  kLcdIcon = 2,           // LcdIconControl: AddIconControl
+  kLcdProgressBar = 3,    // LcdProgressBar: AddProgressBar; SetProgressPos, SetProgressSize
+  kLcdOtherControl = 4,   // the constructor's: any control not tagged, the facade's bitmap too
+  kLcdHeadingTape = 5,    // LcdHeadingTape: AddHeadingTape; SetHeading
 };
 
 class LcdControl {

@@ -32,8 +32,11 @@ class LcdCanvas {
   BITMAPINFO* GetBitmapInfo() const;
   HBITMAP GetBitmapHandle() const { return dibSection_; }
 
-  // Helpers in canvas coordinates that leave the DC as they found it: a pixel lit when on is
-  // not 0, a white line, a lit rectangle cx x cy, a transparent text (null draws nothing).
+  // Helpers that leave the DC as they found it: a pixel lit when on is not 0, a white line, a
+  // lit rectangle cx x cy, a transparent text (null draws nothing). Their coordinates are the
+  // DC's logical ones, so within a control's OnDraw they are the control's own (the group has
+  // moved the viewport to its origin and clips to its rectangle); on a canvas drawn directly,
+  // canvas pixels.
   void DrawPixel(int x, int y, BYTE on);
   void DrawLine(int x1, int y1, int x2, int y2);
   void FillRectangle(int x, int y, int cx, int cy);
