@@ -107,26 +107,41 @@ const Kind kKinds[] = {
      }},
 };
 
-// The frames of kDraws passes of a page holding one control of the kind, 40 ms apart.
-std::vector<DeviceBitmap> DrawPasses(const Kind& kind, TestClock& clock, bool scarce) {
-  LcdApplet owner;
-  LcdPage page(&owner, kLcdWidth, kLcdHeight);
-  clock.Set(kStart);
-  page.Initialize();
-  kind.build(page);
-  std::unique_ptr<ScarceGdiHandles> handles;
-  if (scarce) {
+// A page whose controls can be reached one by one, as the page holds them.
+class OpenPage : public LcdPage {
+ public:
+  using LcdPage::LcdPage;
+  const std::vector<LcdControl*>& Controls() const { return controls_; }
+};
+
+// A page holding one control of the kind, made at kStart; when scarce, the GDI handle table is
+// all but full from then on, while it lives.
+struct KindOnPage {
+  KindOnPage(const Kind& kind, TestClock& clock, bool scarce) {
+    clock.Set(kStart);
+    page.Initialize();
+    kind.build(page);
+    if (!scarce) return;
     handles = std::make_unique<ScarceGdiHandles>(kSpareHandles);
     EXPECT_TRUE(handles->Filled())
         << "the GDI handle table took " << handles->Held() << " handles and no limit was reached";
   }
+
+  LcdApplet owner;
+  OpenPage page{&owner, kLcdWidth, kLcdHeight};
+  std::unique_ptr<ScarceGdiHandles> handles;
+};
+
+// The frames of kDraws passes of a page holding one control of the kind, 40 ms apart.
+std::vector<DeviceBitmap> DrawPasses(const Kind& kind, TestClock& clock, bool scarce) {
+  KindOnPage on(kind, clock, scarce);
   std::vector<DeviceBitmap> frames;
   frames.reserve(kDraws);
   for (int pass = 0; pass < kDraws; ++pass) {
     clock.Advance(kPassMs);
-    page.Update(clock.Now());
-    page.Draw();
-    frames.push_back(*page.GetDeviceBitmap());
+    on.page.Update(clock.Now());
+    on.page.Draw();
+    frames.push_back(*on.page.GetDeviceBitmap());
   }
   return frames;
 }
@@ -157,24 +172,12 @@ TEST(GdiHandleLeakTest, EveryKindDrawsRightWhenHandlesAreScarce) {
   }
 }
 
-// A page whose controls can be reached one by one, as the page holds them.
-class OpenPage : public LcdPage {
- public:
-  using LcdPage::LcdPage;
-  const std::vector<LcdControl*>& Controls() const { return controls_; }
-};
-
 // The frame of a page holding one control of the kind after the page and its controls were
 // initialised again times times (as a reconnecting device output initialises its screens), each
 // Initialize succeeding.
 DeviceBitmap DrawAfterInitializing(const Kind& kind, TestClock& clock, int times, bool scarce) {
-  LcdApplet owner;
-  OpenPage page(&owner, kLcdWidth, kLcdHeight);
-  clock.Set(kStart);
-  page.Initialize();
-  kind.build(page);
-  std::unique_ptr<ScarceGdiHandles> handles;
-  if (scarce) handles = std::make_unique<ScarceGdiHandles>(kSpareHandles);
+  KindOnPage on(kind, clock, scarce);
+  OpenPage& page = on.page;
   for (int time = 1; time <= times; ++time) {
     const int status = page.Initialize();
     EXPECT_EQ(0, status) << "the page's Initialize number " << time;
