@@ -1,8 +1,15 @@
 // The emulator's work for each picture an applet sends, without a reel and with one recording,
-// as the service's thread does it (the core, its observers, the reel's encoding and writing).
+// as the service's thread does it (the core, its observers, the reel's encoding and writing): for
+// page-like digits drawn here, and for the frames the flight applet drew for recorded flights
+// (files of DeviceBitmaps one after another, given as --frames FILE, made by flight_frames.exe).
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "tools/lcd-emulator/core/EmulatorCore.h"
@@ -42,7 +49,8 @@ std::vector<DeviceBitmap> Pictures() {
   return pictures;
 }
 
-void PictureShown(benchmark::State& state) {
+// Sends the pictures in turn, without a reel (argument 0) or with one recording (1).
+void PicturesShown(benchmark::State& state, const std::vector<DeviceBitmap>& pictures) {
   EmulatorCore core;
   ReelRecorder recorder(core);
   core.AddObserver(&recorder);
@@ -50,7 +58,6 @@ void PictureShown(benchmark::State& state) {
   core.Connect(
       "bench", [] {}, applet);
   core.Open(applet, 0, device);
-  const std::vector<DeviceBitmap> pictures = Pictures();
   std::string error;
   const ReelRecorder::Id reel = state.range(0) ? recorder.StartMemory(uint64_t{1} << 32, error) : 0;
   size_t i = 0;
@@ -63,8 +70,51 @@ void PictureShown(benchmark::State& state) {
   }
   core.RemoveObserver(&recorder);
 }
+
+void PictureShown(benchmark::State& state) {
+  static const std::vector<DeviceBitmap> pictures = Pictures();
+  PicturesShown(state, pictures);
+}
 BENCHMARK(PictureShown)->ArgName("recording")->Arg(0)->Arg(1);
+
+// The frames of a file, or none when it cannot be read whole.
+std::vector<DeviceBitmap> ReadFrames(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::vector<DeviceBitmap> frames;
+  DeviceBitmap frame;
+  while (file.read(reinterpret_cast<char*>(&frame), sizeof frame)) frames.push_back(frame);
+  if (!file.eof() || file.gcount() != 0) frames.clear();
+  return frames;
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // --frames FILE, each a benchmark of its own named after the file; the rest is Google
+  // Benchmark's.
+  std::vector<char*> rest;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--frames") != 0 || i + 1 == argc) {
+      rest.push_back(argv[i]);
+      continue;
+    }
+    const std::string path = argv[++i];
+    const std::vector<DeviceBitmap> frames = ReadFrames(path);
+    if (frames.empty()) {
+      std::fprintf(stderr, "reel_benchmark: no whole frames in '%s'\n", path.c_str());
+      return 2;
+    }
+    const std::string name = "FlightFramesShown/" + std::filesystem::path(path).stem().string();
+    // The frames are copied into the benchmark.
+    benchmark::RegisterBenchmark(name.c_str(), PicturesShown, frames)
+        ->ArgName("recording")
+        ->Arg(0)
+        ->Arg(1);
+  }
+  int count = static_cast<int>(rest.size());
+  benchmark::Initialize(&count, rest.data());
+  if (benchmark::ReportUnrecognizedArguments(count, rest.data())) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
