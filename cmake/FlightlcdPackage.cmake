@@ -22,7 +22,9 @@ flightlcd_lcd_face(${CMAKE_BINARY_DIR}/linux/fonts fonts)
 add_custom_target(lcdface ALL DEPENDS ${fonts})
 install(FILES ${fonts} DESTINATION linux/fonts)
 install(PROGRAMS ${PROJECT_SOURCE_DIR}/cmake/wine-prefix-setup DESTINATION linux)
-install(PROGRAMS ${PROJECT_SOURCE_DIR}/packaging/flightlcd-wine DESTINATION .)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/flightlcd-wine.in ${CMAKE_BINARY_DIR}/flightlcd-wine
+  @ONLY)
+install(PROGRAMS ${CMAKE_BINARY_DIR}/flightlcd-wine DESTINATION .)
 # flightlcd's licence and the notices of the libraries linked in, as their licences ask:
 # docs/windows-licenses.txt holds those of the compiler's runtime (from Debian's copyright files
 # of the MinGW-w64 packages), and qrcodegen's comes from its header, as the sources it is built

@@ -53,6 +53,14 @@ def unpacked(args):
         unpacked.close()
 
 
+def test_flightlcd_wine_version(args, unpacked):
+    version = subprocess.run([*unpacked.env, "bash", str(unpacked.wrapper), "--version"],
+                             stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=30)
+    if version.returncode != 0 or version.stdout != f"flightlcd-wine {args.version}\n":
+        raise Failure(f"flightlcd-wine --version ended {version.returncode}, saying "
+                      f"{version.stdout!r}{version.stderr}")
+
+
 def test_page0_through_flightlcd_wine_is_the_reference(args, unpacked):
     started = time.monotonic()
     emulator = unpacked.start("emulator", "lcd-emulator.exe", "--no-view", "--lifetime", "200")
@@ -84,4 +92,4 @@ def test_page0_through_flightlcd_wine_is_the_reference(args, unpacked):
 
 
 if __name__ == "__main__":
-    sys.exit(flightlcdtest.run(__file__, ["zip", "flight", "page0", "out"]))
+    sys.exit(flightlcdtest.run(__file__, ["zip", "flight", "page0", "out", "version"]))
