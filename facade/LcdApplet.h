@@ -82,9 +82,9 @@ class LcdApplet final {
   HRESULT SetOrigin(LcdControlHandle handle, int x, int y);
   HRESULT SetVisible(LcdControlHandle handle, BOOL visible);
 
-  // Button flags (index 0 to 3) as the last Update left them: pressed now, pressed since the
-  // Update before (triggered), released since then. A press the service reports in one Update
-  // shows in these after that Update.
+  // Button flags (index 0 to 3; any other index answers 0) as the last Update left them:
+  // pressed now, pressed since the Update before (triggered), released since then. A press the
+  // service reports in one Update shows in these after that Update.
   BOOL IsButtonPressed(int index) const;
   BOOL IsButtonTriggered(int index) const;
   BOOL IsButtonReleased(int index) const;
