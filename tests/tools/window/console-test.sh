@@ -4,7 +4,7 @@
 # prompt comes back at once, and the emulator prints in the prompt's console all the same: its
 # help, its addresses with the pairing address's QR code (the console shows escape sequences) and
 # the reel's path in Windows form; a letter that no ANSI code page of the West has (Ω) reaches the
-# file's name and the console whole. It runs in a network namespace of its own whose one address,
+# file's name and the console whole; Ctrl+C there ends it as quit does. It runs in a network namespace of its own whose one address,
 # 192.0.2.1, is on one end of a veth pair, with a Wine prefix and server of its own started there (Wine's
 # server lists the adapters). Arguments: the emulator, the wine-run script and a work folder.
 # Needs root for the namespace; without it, skipped (77).
@@ -86,4 +86,11 @@ grep -q '^lcd-emulator: recording to reels\\Ωmega\.png' "$out/run" ||
 grep -q '^lcd-emulator: reel reels\\Ωmega\.png: [0-9]* frames' "$out/run" ||
   fail "the reel's end is not said, in Windows form"
 [ -s "$out/reels/Ωmega.png" ] || fail "no reel reels/Ωmega.png was written: $(ls "$out/reels")"
-echo "ok: lcd-emulator.exe in a command prompt: the prompt back at once, its help, addresses, QR code and reel there"
+
+echo "Ctrl+C in the prompt's console ends a run as quit does, its reel finished"
+"${tmux[@]}" send-keys -t prompt -l "$exe --no-view --no-web --port 0 --control-port 0 --lifetime 60 --record reels/ctrl-c.png"
+"${tmux[@]}" send-keys -t prompt Enter
+shows '^lcd-emulator: recording to reels\\ctrl-c\.png' || fail "the run to stop with Ctrl+C did not start"
+"${tmux[@]}" send-keys -t prompt C-c
+shows '^lcd-emulator: reel reels\\ctrl-c\.png: [0-9]* frames' || fail "Ctrl+C did not finish the reel"
+echo "ok: lcd-emulator.exe in a command prompt: the prompt back at once, its help, addresses, QR code and reel there, Ctrl+C"
