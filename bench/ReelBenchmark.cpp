@@ -53,7 +53,7 @@ std::vector<DeviceBitmap> Pictures() {
 void PicturesShown(benchmark::State& state, const std::vector<DeviceBitmap>& pictures) {
   EmulatorCore core;
   ReelRecorder recorder(core);
-  core.AddObserver(&recorder);
+  const EmulatorCore::ObserverToken observing = core.Observe(&recorder);
   int32_t applet = -1, device = -1;
   core.Connect(
       "bench", [] {}, applet);
@@ -68,7 +68,6 @@ void PicturesShown(benchmark::State& state, const std::vector<DeviceBitmap>& pic
     const std::optional<ReelResult> result = recorder.Stop(reel);
     state.counters["bytes_per_frame"] = static_cast<double>(result->bytes) / result->frames;
   }
-  core.RemoveObserver(&recorder);
 }
 
 void PictureShown(benchmark::State& state) {

@@ -229,7 +229,7 @@ TEST(EmulatorCore, OnlyTheLastNamesOfAppletsThatWentAreRemembered) {
 TEST(EmulatorCore, ViewsHearOfNewPicturesApartFromOtherChanges) {
   EmulatorCore core;
   Recorder recorder;
-  core.AddObserver(&recorder);
+  const EmulatorCore::ObserverToken observing = core.Observe(&recorder);
   TestApplet a(core, "a");
   TestApplet b(core, "b");
   recorder.changes.clear();
@@ -240,7 +240,111 @@ TEST(EmulatorCore, ViewsHearOfNewPicturesApartFromOtherChanges) {
   EXPECT_EQ((std::vector<EmulatorChange>{EmulatorChange::kImage, EmulatorChange::kState,
                                          EmulatorChange::kImage, EmulatorChange::kState}),
             recorder.changes);
-  core.RemoveObserver(&recorder);
+}
+
+// A person's press as the window and the web page make it: held while held, and once let go, a
+// tap from the press, so that a click shorter than the applet's reading interval still counts.
+TEST(EmulatorCore, AHeldButtonLetGoIsATapFromItsPress) {
+  const struct {
+    const char* what;
+    std::chrono::milliseconds letGoAfter;
+    std::chrono::milliseconds releasedAfter;  // past the press, once the applet has read it
+  } cases[] = {
+      {"a click shorter than the hold of a tap", 20ms, EmulatorCore::kTapHold},
+      {"a press held past it", EmulatorCore::kTapHold + 300ms, EmulatorCore::kTapHold + 300ms},
+  };
+  for (const auto& c : cases) {
+    EmulatorCore core;
+    TestApplet a(core, "a");
+    a.Send(128);
+    const auto t0 = EmulatorCore::Clock::now();
+    core.HoldButton(1, t0);
+    core.HoldButton(1, t0 + 10ms);  // a key's repeat: the same press
+    core.ReleaseDueTaps(t0 + c.letGoAfter);
+    EXPECT_EQ(kSoftButton1, core.State().buttons) << c.what << ": a held button stays down";
+    core.LetGoButton(1);
+    EXPECT_EQ(kSoftButton1, a.Buttons()) << c.what << ": the applet reads the press";
+    core.ReleaseDueTaps(c.releasedAfter > c.letGoAfter ? t0 + c.releasedAfter - 10ms : t0);
+    if (c.releasedAfter > c.letGoAfter) {
+      EXPECT_EQ(kSoftButton1, core.State().buttons) << c.what;
+    }
+    core.ReleaseDueTaps(t0 + c.releasedAfter);
+    EXPECT_EQ(0u, core.State().buttons) << c.what;
+  }
+  EmulatorCore core;
+  core.PressButton(2);
+  core.LetGoButton(2);  // a button not held (pressed over the control port) is released
+  EXPECT_EQ(0u, core.State().buttons);
+}
+
+// What the emulator arms its one timer for, in place of a regular tick.
+TEST(EmulatorCore, NextDueIsTheNextTapReleaseOrStaleSecond) {
+  EmulatorCore core;
+  const auto t0 = EmulatorCore::Clock::now();
+  EXPECT_FALSE(core.NextDue(t0)) << "nothing waits";
+  core.TapButton(0, t0);
+  EXPECT_EQ(t0 + EmulatorCore::kTapLongestHold, core.NextDue(t0)) << "a tap nobody reads";
+  core.ReleaseDueTaps(t0 + EmulatorCore::kTapLongestHold);
+  EXPECT_FALSE(core.NextDue(t0 + EmulatorCore::kTapLongestHold));
+
+  TestApplet a(core, "a");
+  a.Send(128);
+  const auto sent = EmulatorCore::Clock::now();
+  core.TapButton(0, sent);
+  a.Buttons();
+  EXPECT_EQ(sent + EmulatorCore::kTapHold, core.NextDue(sent)) << "a tap read";
+  core.ReleaseDueTaps(sent + EmulatorCore::kTapHold);
+  const auto turnsStale = *core.NextDue(sent);
+  EXPECT_GT(turnsStale, sent + EmulatorCore::kStaleAfter);
+  EXPECT_LE(turnsStale,
+            sent + EmulatorCore::kStaleAfter + 1ms + (EmulatorCore::Clock::now() - sent));
+  EXPECT_EQ(turnsStale, *core.NextDue(turnsStale)) << "not yet told";
+  core.CheckStaleness(turnsStale);
+  EXPECT_EQ(2, core.StaleSeconds(turnsStale));
+  const auto next = *core.NextDue(turnsStale);
+  EXPECT_EQ(3, core.StaleSeconds(next));
+  EXPECT_EQ(2, core.StaleSeconds(next - 1ms));
+  core.Unplug();
+  EXPECT_EQ(turnsStale, core.NextDue(turnsStale)) << "the stale count goes back to 0 at once";
+  core.CheckStaleness(turnsStale);
+  EXPECT_FALSE(core.NextDue(turnsStale)) << "unplugged, nothing turns stale";
+}
+
+// An observer that lets itself or another go while it is told: neither hears any more, and the
+// others are told as before.
+class Letting : public EmulatorObserver {
+ public:
+  void OnEmulatorChanged(EmulatorChange) override {
+    ++heard;
+    if (letGo) letGo->Reset();
+  }
+  EmulatorCore::ObserverToken* letGo = nullptr;
+  int heard = 0;
+};
+
+TEST(EmulatorCore, ObserversComeAndGoByTheirTokens) {
+  EmulatorCore core;
+  Letting first, second, third;
+  EmulatorCore::ObserverToken a = core.Observe(&first);
+  EmulatorCore::ObserverToken b = core.Observe(&second);
+  EmulatorCore::ObserverToken c = core.Observe(&third);
+  first.letGo = &b;  // the next one, before it is told
+  third.letGo = &c;  // itself
+  core.Unplug();
+  EXPECT_EQ(1, first.heard);
+  EXPECT_EQ(0, second.heard);
+  EXPECT_EQ(1, third.heard);
+  core.Plug();
+  EXPECT_EQ(2, first.heard);
+  EXPECT_EQ(0, second.heard);
+  EXPECT_EQ(1, third.heard);
+  {
+    const EmulatorCore::ObserverToken moved = std::move(a);
+    core.Unplug();
+    EXPECT_EQ(3, first.heard) << "a moved token keeps the observer";
+  }
+  core.Plug();
+  EXPECT_EQ(3, first.heard) << "a destroyed token lets it go";
 }
 
 }  // namespace

@@ -98,6 +98,39 @@ TEST(EmulatorProgram, EndsCleanlyOnASignal) {
   }
 }
 
+// Each of its ports had a connection that the emulator closed (which the system keeps a while
+// after), and a new start right after the stop takes all three again.
+TEST(EmulatorProgram, AStartRightAfterAStopTakesTheSamePorts) {
+  const std::string webPort = std::to_string(FreeLoopbackPort());
+  const struct {
+    const char* how;
+    int signal;  // 0: the quit command
+  } stops[] = {{"quit", 0}, {"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}};
+  EmulatorProcess emulator;
+  for (const auto& stop : stops) {
+    ASSERT_TRUE(emulator.Start({"--web-port", webPort}))
+        << stop.how << ": " << emulator.StartFailure();
+    SetServicePort(emulator.ServicePort());
+    ASSERT_EQ(kLcdSuccess, LcdSvcInit());
+    LcdConnectContext connect{L"restart", 0, 0, nullptr, nullptr, -1};
+    ASSERT_EQ(kLcdSuccess, LcdSvcConnectW(&connect)) << stop.how;
+    const CommandRun page = RunCommand(
+        "python3 -c \"import urllib.request; urllib.request.urlopen("
+        "'http://127.0.0.1:" +
+        webPort + "/').read()\"");
+    EXPECT_EQ(0, page.exitCode) << stop.how << ": the web view did not answer: " << page.output;
+    if (stop.signal) {
+      EXPECT_EQ(0, emulator.StopWithSignal(stop.signal)) << stop.how;
+    } else {
+      emulator.Stop();
+    }
+    LcdSvcDeInit();
+  }
+  ASSERT_TRUE(emulator.Start({"--web-port", webPort}))
+      << "after the last stop: " << emulator.StartFailure();
+  emulator.Stop();
+}
+
 TEST(EmulatorProgram, WritesSnapshotsNumberedOnAcrossRuns) {
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("lcd-snapshots-" + std::to_string(getpid()));

@@ -221,7 +221,7 @@ TEST(Reel, AFullDiskLeavesTheFramesWrittenBeforeItValidOrNoReelAtAll) {
 TEST(ReelRecorder, RecordsWhatTheLcdShowsThroughAnUnplugAndAnotherApplet) {
   EmulatorCore core;
   ReelRecorder recorder(core);
-  core.AddObserver(&recorder);
+  const EmulatorCore::ObserverToken observing = core.Observe(&recorder);
   TestApplet first(core, "first");
   first.Send(128, 255);
   std::string error;
@@ -242,7 +242,6 @@ TEST(ReelRecorder, RecordsWhatTheLcdShowsThroughAnUnplugAndAnotherApplet) {
   EXPECT_FALSE(recorder.IsRecording(id));
   EXPECT_FALSE(recorder.Stop(id));
   EXPECT_EQ(3u, recorder.Stop(other)->frames);
-  core.RemoveObserver(&recorder);
 }
 
 // The views show the reels being recorded from the core's state: a reel that stops by itself at
@@ -250,7 +249,7 @@ TEST(ReelRecorder, RecordsWhatTheLcdShowsThroughAnUnplugAndAnotherApplet) {
 TEST(ReelRecorder, TheCoreKnowsHowManyReelsAreRecorded) {
   EmulatorCore core;
   ReelRecorder recorder(core);
-  core.AddObserver(&recorder);
+  const EmulatorCore::ObserverToken observing = core.Observe(&recorder);
   TestApplet applet(core, "applet");
   applet.Send(128, 0);
   std::string error;
@@ -267,7 +266,6 @@ TEST(ReelRecorder, TheCoreKnowsHowManyReelsAreRecorded) {
   EXPECT_EQ(1, core.State().recordingReels);
   recorder.Stop(big);
   EXPECT_EQ(0, core.State().recordingReels);
-  core.RemoveObserver(&recorder);
 }
 
 TEST(EmulatorCore, ThePictureIsStaleOnceItsAppletSendsNoneForMoreThanTwoSeconds) {

@@ -83,7 +83,7 @@ TEST(SnapshotWriter, EveryFrameWritesEachNewPicture) {
   SnapshotDir dir;
   EmulatorCore core;
   SnapshotWriter writer(core, dir.path.string(), true);
-  core.AddObserver(&writer);
+  const EmulatorCore::ObserverToken observing = core.Observe(&writer);
   TestApplet applet(core, "app");
   for (uint8_t firstPixel : {255, 255, 0, 255}) {  // the repeated picture is no new one
     applet.Send(128, firstPixel);
@@ -91,7 +91,6 @@ TEST(SnapshotWriter, EveryFrameWritesEachNewPicture) {
   }
   EXPECT_EQ((std::set<std::string>{"lcd-000001.png", "lcd-000002.png", "lcd-000003.png"}),
             dir.Names());
-  core.RemoveObserver(&writer);
 }
 
 // Past nine digits the names grow, and a later run still finds them and numbers on.
@@ -137,7 +136,7 @@ TEST(SnapshotWriter, EveryFrameStopsWhenItsFilesTakeTheBudgetOnDiskWithAMessage)
   EmulatorCore core;
   const uint64_t budget = 3 * 4096;
   SnapshotWriter writer(core, dir.path.string(), true, budget);
-  core.AddObserver(&writer);
+  const EmulatorCore::ObserverToken observing = core.Observe(&writer);
   TestApplet applet(core, "app");
   testing::internal::CaptureStderr();
   uint64_t used = 0, sizes = 0;
@@ -159,7 +158,6 @@ TEST(SnapshotWriter, EveryFrameStopsWhenItsFilesTakeTheBudgetOnDiskWithAMessage)
   const size_t written = dir.Names().size();
   EXPECT_NE("", writer.WriteCurrent()) << "a snapshot on request is still written";
   EXPECT_EQ(written + 1, dir.Names().size());
-  core.RemoveObserver(&writer);
 }
 
 // Standard error into a pipe for the test's life, which a file size limit does not cut short.
@@ -220,7 +218,7 @@ TEST(SnapshotWriter, AFailedWriteLeavesNoFileAndStopsEveryFrameWithAMessage) {
   SnapshotDir dir;
   EmulatorCore core;
   SnapshotWriter writer(core, dir.path.string(), true);
-  core.AddObserver(&writer);
+  const EmulatorCore::ObserverToken observing = core.Observe(&writer);
   TestApplet applet(core, "app");
   StderrPipe errors;
   {
@@ -236,7 +234,6 @@ TEST(SnapshotWriter, AFailedWriteLeavesNoFileAndStopsEveryFrameWithAMessage) {
                 ": " + std::strerror(EFBIG) + " (key s and the snapshot command still write)\n",
             errors.Text());
   EXPECT_NE("", writer.WriteCurrent()) << "with room again a snapshot on request is written";
-  core.RemoveObserver(&writer);
 }
 
 }  // namespace

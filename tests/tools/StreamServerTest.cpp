@@ -2,10 +2,15 @@
 // request are let go with a refusal, quiet peers between requests stay, a full listener makes room.
 #include <gtest/gtest.h>
 
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+
 #include <chrono>
 #include <string>
 #include <thread>
 
+#include "lcdsvc/SocketApi.h"
 #include "lcdsvc/WireReader.h"
 #include "tools/lcd-emulator/control/ControlCommands.h"
 #include "tools/lcd-emulator/control/ControlSession.h"
@@ -19,32 +24,38 @@ using std::chrono::milliseconds;
 constexpr milliseconds kLimit{300};
 constexpr int kWaitMs = 5000;  // for any answer or close the test waits for
 
-// Both listeners on free ports, served by a loop on a thread of its own.
+// Both listeners on free ports, served by an io_context on a thread of its own.
 struct Listeners {
   explicit Listeners(size_t serviceConnections = 4, size_t controlConnections = 2)
       : service(
-            loop,
+            io,
             [this](std::function<void()> drop) {
               return std::make_unique<ServiceSession>(core, std::move(drop));
             },
             ConnectionLimits{serviceConnections, kLimit}),
         control(
-            loop,
+            io,
             [this](std::function<void()>) { return std::make_unique<ControlSession>(commands); },
             ConnectionLimits{controlConnections, kLimit}) {
     std::string error;
     EXPECT_TRUE(service.Listen(0, error)) << error;
     EXPECT_TRUE(control.Listen(0, error)) << error;
-    thread = std::thread([this] { loop.Run(); });
+    thread = std::thread([this] { io.run(); });
   }
   ~Listeners() {
-    loop.Stop();
+    work.reset();
+    io.stop();
     thread.join();
+  }
+  // On the io_context's thread, as the emulator does when the core is resumed.
+  void Resume() {
+    boost::asio::post(io, [this] { service.Resume(); });
   }
   EmulatorCore core;
   ReelRecorder reels{core};
   ControlCommands commands{core, nullptr, reels, [] {}};
-  EventLoop loop;
+  boost::asio::io_context io;
+  boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work{io.get_executor()};
   StreamServer service;
   StreamServer control;
   std::thread thread;
@@ -201,6 +212,7 @@ TEST(Listeners, NoTimeRunsOutWhileTheServiceIsStalled) {
   applet.Send(Request(WireType::kConnect, 1).substr(0, 5));
   std::this_thread::sleep_for(3 * kLimit);
   listeners.core.SetStalled(false);
+  listeners.Resume();
   applet.Send(Request(WireType::kConnect, 1).substr(5));
   const std::vector<WireMessage> replies = applet.ReadReplies(1);
   ASSERT_EQ(1u, replies.size());

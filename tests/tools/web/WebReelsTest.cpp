@@ -10,10 +10,10 @@ namespace {
 class WebReelsTest : public testing::Test {
  protected:
   void SetUp() override {
-    core.AddObserver(&recorder);
+    observing = core.Observe(&recorder);
     routes.ServeReels(&reels);
   }
-  void TearDown() override { core.RemoveObserver(&recorder); }
+  void TearDown() override { observing.Reset(); }
 
   WebResponse Post(const std::string& path, const std::string& origin = "") {
     WebRequest request;
@@ -35,6 +35,7 @@ class WebReelsTest : public testing::Test {
   EmulatorCore core;
   ReelRecorder recorder{core};
   WebReels reels{recorder};
+  EmulatorCore::ObserverToken observing;
   WebRoutes routes{core, 6063};
 };
 

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/tools/IoThread.h"
 #include "tests/tools/web/HttpClient.h"
 #include "tools/lcd-emulator/web/WebView.h"
 
@@ -18,9 +19,17 @@ class WebViewTest : public testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(view.Listen(0, false, error)) << error;
-    ASSERT_TRUE(view.Start(error)) << error;
+    thread.Do([&] {
+      ASSERT_TRUE(view.Listen(0, false, error)) << error;
+      ASSERT_TRUE(view.Start(error)) << error;
+    });
     host = "127.0.0.1:" + std::to_string(view.Port());
+  }
+
+  void TearDown() override {
+    thread.Stop();
+    view.Stop();
+    thread.Drain();
   }
 
   std::string Exchange(const std::string& method, const std::string& path, const std::string& h) {
@@ -29,8 +38,9 @@ class WebViewTest : public testing::Test {
     return client.ReadUntil();
   }
 
+  IoThread thread;
   EmulatorCore core;
-  WebView view{core};
+  WebView view{thread.io, core};
   std::string host;
 };
 
@@ -74,11 +84,11 @@ TEST_F(WebViewTest, StreamsTheStateAsItChanges) {
   EXPECT_NE(std::string::npos, first.find("Content-Type: text/event-stream\r\n")) << first;
   EXPECT_NE(std::string::npos, first.find("retry: 1000\n\n"));
   EXPECT_NE(std::string::npos, first.find("event: frame\ndata: AAAA"));
-  core.Unplug();
+  thread.Do([&] { core.Unplug(); });
   EXPECT_NE(std::string::npos, events.ReadUntil("\"plugged\":false").find("\"plugged\":false"));
   // An open stream does not hold the server up.
   const auto start = Clock::now();
-  view.Stop();
+  thread.Do([&] { view.Stop(); });
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
 }
 
@@ -169,13 +179,22 @@ class WebViewTimeoutTest : public testing::Test {
 
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(view.Listen(0, false, error)) << error;
-    ASSERT_TRUE(view.Start(error)) << error;
+    thread.Do([&] {
+      ASSERT_TRUE(view.Listen(0, false, error)) << error;
+      ASSERT_TRUE(view.Start(error)) << error;
+    });
     host = "127.0.0.1:" + std::to_string(view.Port());
   }
 
+  void TearDown() override {
+    thread.Stop();
+    view.Stop();
+    thread.Drain();
+  }
+
+  IoThread thread;
   EmulatorCore core;
-  WebView view{core, kLimit};
+  WebView view{thread.io, core, kLimit};
   std::string host;
 };
 
@@ -216,16 +235,17 @@ TEST_F(WebViewTimeoutTest, GivesEachRequestOnAConnectionItsOwnTime) {
   events.Send("GET", "/events", host);
   events.ReadUntil("event: state");
   std::this_thread::sleep_for(kLimit * 2);
-  core.Unplug();
+  thread.Do([&] { core.Unplug(); });
   EXPECT_NE(std::string::npos, events.ReadUntil("\"plugged\":false").find("\"plugged\":false"));
 }
 
 TEST(WebView, SaysWhenItsPortIsTaken) {
+  boost::asio::io_context io;
   EmulatorCore core;
-  WebView first(core);
+  WebView first(io, core);
   std::string error;
   ASSERT_TRUE(first.Listen(0, false, error)) << error;
-  WebView second(core);
+  WebView second(io, core);
   EXPECT_FALSE(second.Listen(first.Port(), false, error));
   EXPECT_EQ("port " + std::to_string(first.Port()) + " is already in use", error);
   EXPECT_FALSE(second.Start(error));

@@ -445,6 +445,21 @@ def test_the_window_as_a_user_sees_and_drives_it(args, rig):
         raise Failure(f"the reel finished by the closed window does not read: {last.stderr}")
     print(f"window closed: the emulator ended with 0, {second.name} finished")
 
+    # Its ports are free at once: a start right after the close takes them, with the applet's
+    # connection just closed on the service port.
+    again = rig.start("restart", [args.wine_run, args.emulator, "--no-view", "--no-web",
+                                  "--port", str(rig.service_port),
+                                  "--control-port", str(rig.control_port), "--lifetime", "60"])
+    wait_for("the emulator started again on its ports",
+             lambda: again.poll() is not None or
+             (rig.control_or_none("state") or "").startswith("plugged="), 60)
+    if again.poll() is not None:
+        log = (rig.out / "restart.log").read_text(errors="replace")
+        raise Failure(f"a start right after the window closed failed: {log}")
+    rig.control("quit")
+    ended_with(again, 0, "the emulator started right after the close")
+    print("a start right after the close took the same ports")
+
     # The phone panel: the window alone, with addresses the test knows on two networks.
     rig.start("fixture", [args.wine_run, args.fixture, "120"] +
               [word for network in NETWORKS for word in network])

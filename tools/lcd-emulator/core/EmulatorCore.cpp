@@ -5,16 +5,47 @@
 
 namespace {
 
-bool IsButton(int button) { return button >= 0 && button < 4; }
+bool IsButton(int button) { return button >= 0 && button < EmulatorCore::kSoftButtons; }
 
 uint32_t ButtonBit(int button) { return 1u << button; }
 
 }  // namespace
 
-void EmulatorCore::AddObserver(EmulatorObserver* observer) { observers_.push_back(observer); }
+EmulatorCore::ObserverToken::ObserverToken(ObserverToken&& other) noexcept
+    : core_(other.core_), observer_(other.observer_) {
+  other.core_ = nullptr;
+  other.observer_ = nullptr;
+}
 
-void EmulatorCore::RemoveObserver(EmulatorObserver* observer) {
-  observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
+EmulatorCore::ObserverToken& EmulatorCore::ObserverToken::operator=(
+    ObserverToken&& other) noexcept {
+  if (this != &other) {
+    Reset();
+    std::swap(core_, other.core_);
+    std::swap(observer_, other.observer_);
+  }
+  return *this;
+}
+
+void EmulatorCore::ObserverToken::Reset() {
+  if (core_) core_->Unobserve(observer_);
+  core_ = nullptr;
+  observer_ = nullptr;
+}
+
+EmulatorCore::ObserverToken EmulatorCore::Observe(EmulatorObserver* observer) {
+  observers_.push_back(observer);
+  return ObserverToken(this, observer);
+}
+
+void EmulatorCore::Unobserve(EmulatorObserver* observer) {
+  auto it = std::find(observers_.begin(), observers_.end(), observer);
+  if (it == observers_.end()) return;
+  if (notifying_) {
+    *it = nullptr;
+  } else {
+    observers_.erase(it);
+  }
 }
 
 uint32_t EmulatorCore::Connect(const std::string& name, std::function<void()> drop,
@@ -149,6 +180,7 @@ void EmulatorCore::PressButton(int button) {
     std::lock_guard<std::mutex> lock(mutex_);
     buttons_ |= ButtonBit(button);
     taps_.erase(button);
+    held_.erase(button);
   }
   Notify(EmulatorChange::kState);
 }
@@ -159,8 +191,39 @@ void EmulatorCore::ReleaseButton(int button) {
     std::lock_guard<std::mutex> lock(mutex_);
     buttons_ &= ~ButtonBit(button);
     taps_.erase(button);
+    held_.erase(button);
   }
   Notify(EmulatorChange::kState);
+}
+
+void EmulatorCore::HoldButton(int button, Clock::time_point now) {
+  if (!IsButton(button)) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (held_.count(button)) return;
+    buttons_ |= ButtonBit(button);
+    taps_.erase(button);
+    held_[button] = now;
+  }
+  Notify(EmulatorChange::kState);
+}
+
+void EmulatorCore::LetGoButton(int button) {
+  if (!IsButton(button)) return;
+  std::optional<Clock::time_point> pressedAt;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = held_.find(button);
+    if (it != held_.end()) {
+      pressedAt = it->second;
+      held_.erase(it);
+    }
+  }
+  if (pressedAt) {
+    TapButton(button, *pressedAt);
+  } else {
+    ReleaseButton(button);
+  }
 }
 
 void EmulatorCore::TapButton(int button, Clock::time_point now) {
@@ -168,6 +231,7 @@ void EmulatorCore::TapButton(int button, Clock::time_point now) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     buttons_ |= ButtonBit(button);
+    held_.erase(button);
     taps_[button] = Tap{now, false};
   }
   Notify(EmulatorChange::kState);
@@ -217,8 +281,12 @@ bool EmulatorCore::IsPlugged() const {
 }
 
 void EmulatorCore::SetStalled(bool stalled) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  stalled_ = stalled;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stalled_ == stalled) return;
+    stalled_ = stalled;
+  }
+  Notify(EmulatorChange::kState);
 }
 
 bool EmulatorCore::IsStalled() const {
@@ -286,6 +354,30 @@ void EmulatorCore::SetRecordingReels(int count) {
     recordingReels_ = count;
   }
   Notify(EmulatorChange::kState);
+}
+
+std::optional<EmulatorCore::Clock::time_point> EmulatorCore::NextDue(Clock::time_point now) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::optional<Clock::time_point> due;
+  const auto take = [&due](Clock::time_point at) {
+    if (!due || at < *due) due = at;
+  };
+  for (const auto& [button, tap] : taps_) {
+    take(tap.pressedAt + (tap.seen ? kTapHold : kTapLongestHold));
+  }
+  const int stale = StaleSecondsLocked(now);
+  if (stale != reportedStaleSeconds_) {
+    take(now);
+  } else {
+    const int32_t shown = ShownLocked();
+    if (shown >= 0 && plugged_) {
+      // Just past kStaleAfter the picture turns stale; from then on each whole second counts.
+      const Clock::time_point at = applets_.at(shown).imageAt;
+      take(stale == 0 ? at + kStaleAfter + std::chrono::milliseconds(1)
+                      : at + std::chrono::seconds(stale + 1));
+    }
+  }
+  return due;
 }
 
 EmulatorState EmulatorCore::State() const {
@@ -394,5 +486,12 @@ void EmulatorCore::ForgetApplet(int32_t applet) {
 }
 
 void EmulatorCore::Notify(EmulatorChange change) {
-  for (EmulatorObserver* observer : observers_) observer->OnEmulatorChanged(change);
+  // By index: an observer may register another, or let one go, while it is told.
+  ++notifying_;
+  for (size_t i = 0; i < observers_.size(); ++i) {
+    if (observers_[i]) observers_[i]->OnEmulatorChanged(change);
+  }
+  if (--notifying_ == 0) {
+    observers_.erase(std::remove(observers_.begin(), observers_.end(), nullptr), observers_.end());
+  }
 }

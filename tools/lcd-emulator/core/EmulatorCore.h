@@ -58,11 +58,14 @@ struct EmulatorState {
   std::vector<AppletState> applets;  // in connect order
 };
 
-// Thread-safe: the service, the control interface and every view call it from wherever they run.
-// Applet calls answer as the keyboard's service would; user calls act as the user at the keyboard.
+// Its state is locked, so that a view on a thread of its own may read it; the emulator drives it
+// from one thread, and observers come, go and are told of changes on that thread alone. Applet
+// calls answer as the keyboard's service would; user calls act as the user at the keyboard.
 class EmulatorCore {
  public:
   using Clock = std::chrono::steady_clock;
+  // The soft buttons under the LCD, numbered from 0.
+  static constexpr int kSoftButtons = 4;
   static constexpr int kMaxApplets = 32;
   static constexpr int kMaxDevicesPerApplet = 4;
   // Names of applets that have gone whose connect counts are kept, so that memory does not grow
@@ -74,9 +77,27 @@ class EmulatorCore {
   // The picture on display is called stale once its applet has sent none for longer than this.
   static constexpr auto kStaleAfter = std::chrono::seconds(2);
 
-  // Observers are added and removed while no other thread drives the core.
-  void AddObserver(EmulatorObserver* observer);
-  void RemoveObserver(EmulatorObserver* observer);
+  // An observer's registration: the observer is told of changes for as long as its token
+  // lives, and is let go when the token is destroyed or reset.
+  class ObserverToken {
+   public:
+    ObserverToken() = default;
+    ~ObserverToken() { Reset(); }
+    ObserverToken(ObserverToken&& other) noexcept;
+    ObserverToken& operator=(ObserverToken&& other) noexcept;
+    void Reset();
+
+   private:
+    friend class EmulatorCore;
+    ObserverToken(EmulatorCore* core, EmulatorObserver* observer)
+        : core_(core), observer_(observer) {}
+    EmulatorCore* core_ = nullptr;
+    EmulatorObserver* observer_ = nullptr;
+  };
+
+  // The observer is told of every change until the token goes; an observer let go while
+  // changes are being reported hears no more of them.
+  [[nodiscard]] ObserverToken Observe(EmulatorObserver* observer);
 
   // Applet side. drop, when called, ends the applet's connection from the service's side. A call
   // for an applet that is gone answers kLcdBrokenConnection.
@@ -90,17 +111,24 @@ class EmulatorCore {
                         uint32_t priority);
   uint32_t SetAsForeground(int32_t applet, int32_t device, uint32_t foreground);
 
-  // User side. Buttons are 0 to 3.
+  // User side. Buttons are 0 to kSoftButtons - 1; others are ignored.
   void PressButton(int button);
   void ReleaseButton(int button);
   // Press now, release after kTapHold once the applet on display has read it.
   void TapButton(int button, Clock::time_point now);
+  // A person's press, with a mouse, a key or a finger: the button is down from now until
+  // LetGoButton, which ends it as a tap from the moment of the press, so that a press shorter
+  // than the applet's reading interval still reaches the applet on display. A second hold of a
+  // held button changes nothing.
+  void HoldButton(int button, Clock::time_point now);
+  // Lets go of a held button (see HoldButton); a button not held is released.
+  void LetGoButton(int button);
   void ReleaseDueTaps(Clock::time_point now);
   void Unplug();
   void Plug();
   bool IsPlugged() const;
   // A stalled service reads nothing more from its applets, as a hung one would, until resumed;
-  // the control interface and the views go on.
+  // the control interface and the views go on. A change is reported as kState.
   void SetStalled(bool stalled);
   bool IsStalled() const;
   // Brings the next of the applets of equal top priority on display (as a foreground request).
@@ -113,8 +141,12 @@ class EmulatorCore {
   // Whole seconds since the applet on display last sent a picture (changed or not) once that is
   // more than kStaleAfter ago; else 0, and 0 with nothing on display or the device unplugged.
   int StaleSeconds(Clock::time_point now) const;
-  // Reports a kState change whenever StaleSeconds changes; call it regularly.
+  // Reports a kState change whenever StaleSeconds changes; call it when NextDue says.
   void CheckStaleness(Clock::time_point now);
+  // The earliest moment from which ReleaseDueTaps or CheckStaleness has something to change,
+  // none while nothing waits; it moves with each change the core reports, never earlier than
+  // a moment already reported unless a change came in between.
+  std::optional<Clock::time_point> NextDue(Clock::time_point now) const;
 
   // The reels' recorder tells how many reels it records, for the views to show; a change is
   // reported as kState.
@@ -163,15 +195,20 @@ class EmulatorCore {
   Applet* FindApplet(int32_t applet);
   void ForgetApplet(int32_t applet);
   void Notify(EmulatorChange change);
+  void Unobserve(EmulatorObserver* observer);
 
   mutable std::mutex mutex_;
+  // Touched only on the thread that drives the core; null where an observer was let go while
+  // changes were being reported, removed once they have been.
   std::vector<EmulatorObserver*> observers_;
+  int notifying_ = 0;
   std::map<int32_t, Applet> applets_;  // ids count up, so this is connect order
   std::map<int32_t, Device> devices_;
   std::map<std::string, uint64_t> connectsByName_;
   std::deque<std::string> goneNames_;  // names no applet is connected under, oldest first
   std::vector<Fault> faults_;
   std::map<int, Tap> taps_;
+  std::map<int, Clock::time_point> held_;  // HoldButton's, by button
   int32_t nextApplet_ = 1;
   int32_t nextDevice_ = 1;
   uint64_t nextForegroundOrder_ = 1;

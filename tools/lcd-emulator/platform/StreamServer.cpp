@@ -1,148 +1,251 @@
-// Accepting, reading and writing without ever blocking the emulator's loop.
+// Accepting, reading and writing on the io_context, the listener's limits, and each connection's
+// time for a whole request.
 #include "tools/lcd-emulator/platform/StreamServer.h"
 
-#include "tools/lcd-emulator/platform/ListenSocket.h"
+#include <boost/asio/post.hpp>
 
-StreamServer::StreamServer(EventLoop& loop, Factory factory, ConnectionLimits limits)
-    : loop_(loop), factory_(std::move(factory)), limits_(limits) {}
+#include "tools/lcd-emulator/platform/Acceptor.h"
+
+namespace asio = boost::asio;
+using ErrorCode = boost::system::error_code;
+
+namespace {
+
+// After a failed accept (no descriptors left, say) the server waits this long before the next,
+// rather than trying again at once for as long as the cause lasts.
+constexpr auto kAcceptPause = std::chrono::milliseconds(100);
+
+}  // namespace
+
+struct StreamServer::Link {
+  Link(asio::ip::tcp::socket s, asio::io_context& io) : socket(std::move(s)), timer(io) {}
+  asio::ip::tcp::socket socket;
+  asio::steady_timer timer;
+  uint64_t number = 0;
+  // After the socket, so that it goes first.
+  std::unique_ptr<StreamProtocol> protocol;
+  // Replies from offset on are unsent; what is before was sent.
+  std::vector<uint8_t> unsent;
+  size_t offset = 0;
+  std::array<uint8_t, 8192> chunk;
+  std::vector<uint8_t> held;  // read while the protocol took nothing
+  bool reading = false;       // a read is on its way
+  bool writing = false;       // waiting for the peer to take more
+  bool ending = false;        // closes once its replies are offered
+  bool closed = false;
+  uint64_t completed = 0;  // the protocol's count when last looked at
+  bool waiting = true;     // a request is awaited whole: the timer runs while input is read
+  uint64_t deadline = 0;   // the timer's arming, so that one that fired late is ignored
+};
+
+StreamServer::StreamServer(asio::io_context& io, Factory factory, ConnectionLimits limits)
+    : io_(io), factory_(std::move(factory)), limits_(limits), acceptor_(io), pause_(io) {}
 
 StreamServer::~StreamServer() {
-  *self_ = nullptr;
-  while (!links_.empty()) Close(links_.begin()->first);
-  if (listener_ != kInvalidSocket) {
-    loop_.Unwatch(listener_);
-    CloseSocket(listener_);
-  }
+  *alive_ = false;
+  StopListening();
+  while (!links_.empty()) Close(links_.begin()->second);
 }
 
 bool StreamServer::Listen(uint16_t port, std::string& error) {
-  listener_ =
-      ListenOn(INADDR_LOOPBACK, port, static_cast<int>(limits_.maxConnections), port_, error);
-  if (listener_ == kInvalidSocket) return false;
-  loop_.Watch(listener_, POLLIN, [this](short) { Accept(); });
-  loop_.AddTick([self = self_](Clock::time_point now) {
-    if (*self) (*self)->OnTick(now);
-  });
+  if (!OpenAcceptor(acceptor_, asio::ip::address_v4::loopback(), port,
+                    static_cast<int>(limits_.maxConnections), error)) {
+    return false;
+  }
+  port_ = acceptor_.local_endpoint().port();
+  Accept();
   return true;
 }
 
-void StreamServer::Accept() {
-  // Every connection waiting, so that a burst of them never fills the listen queue, where a
-  // newcomer would wait for its connect to be tried again; a bounded number, so that a flood of
-  // them cannot keep the loop from the others.
-  for (size_t i = 0; i < limits_.maxConnections; ++i) {
-    const SocketHandle socket = accept(listener_, nullptr, nullptr);
-    if (socket == kInvalidSocket) return;
-    if (SetNonBlocking(socket) != 0) {
-      CloseSocket(socket);
-      continue;
-    }
-    DisableSendDelay(socket);
-    const bool room = MakeRoom();
-    Link& link = links_[socket];
-    link.protocol = factory_([socket] { ShutdownSocket(socket); });
-    link.accepted = Clock::now();
-    link.waitingSince = link.accepted;
-    if (room) {
-      Rewatch(socket, link);
+void StreamServer::StopListening() {
+  ErrorCode ignored;
+  acceptor_.close(ignored);
+  pause_.cancel();
+}
+
+void StreamServer::Resume() {
+  // A copy: a link may end while it reads again.
+  for (const auto& [number, link] : std::map<uint64_t, std::shared_ptr<Link>>(links_)) {
+    if (link->closed || link->reading || link->ending || !link->protocol->WantsInput()) continue;
+    Time(link, true);
+    if (link->held.empty()) {
+      Read(link);
     } else {
-      Refuse(socket, Refusal::kTooMany);
+      const std::vector<uint8_t> held = std::move(link->held);
+      link->held.clear();
+      OnRead(link, held.data(), held.size());
     }
   }
+}
+
+void StreamServer::Accept() {
+  acceptor_.async_accept(
+      [this, alive = alive_](const ErrorCode& error, asio::ip::tcp::socket socket) {
+        if (!*alive || error == asio::error::operation_aborted || !acceptor_.is_open()) return;
+        if (error) {
+          pause_.expires_after(kAcceptPause);
+          pause_.async_wait([this, alive](const ErrorCode& e) {
+            if (*alive && !e) Accept();
+          });
+          return;
+        }
+        Take(std::move(socket));
+        Accept();
+      });
+}
+
+void StreamServer::Take(asio::ip::tcp::socket socket) {
+  ErrorCode failed;
+  socket.non_blocking(true, failed);
+  if (failed) return;
+  socket.set_option(asio::ip::tcp::no_delay(true), failed);
+  const bool room = MakeRoom();
+  auto link = std::make_shared<Link>(std::move(socket), io_);
+  link->number = nextLink_++;
+  link->protocol = factory_([&io = io_, weak = std::weak_ptr<Link>(link)] {
+    // The read on its way sees the end and closes the link.
+    asio::post(io, [weak] {
+      ErrorCode ignored;
+      if (const auto l = weak.lock()) l->socket.shutdown(asio::socket_base::shutdown_both, ignored);
+    });
+  });
+  links_[link->number] = link;
+  if (!room) return Refuse(link, Refusal::kTooMany);
+  Time(link, true);
+  if (link->protocol->WantsInput()) Read(link);
 }
 
 bool StreamServer::MakeRoom() {
   if (links_.size() < limits_.maxConnections) return true;
-  auto oldest = links_.end();
-  for (auto it = links_.begin(); it != links_.end(); ++it) {
-    if (it->second.protocol->RequestsCompleted() > 0) continue;
-    if (oldest == links_.end() || it->second.accepted < oldest->second.accepted) oldest = it;
+  // The map is in accept order: the first without a whole request is the oldest.
+  for (const auto& [number, link] : links_) {
+    if (link->protocol->RequestsCompleted() > 0) continue;
+    Refuse(std::shared_ptr<Link>(link), Refusal::kTooMany);
+    return true;
   }
-  if (oldest == links_.end()) return false;
-  Refuse(oldest->first, Refusal::kTooMany);
-  return true;
+  return false;
 }
 
-void StreamServer::Serve(SocketHandle socket, short revents) {
-  auto it = links_.find(socket);
-  if (it == links_.end()) return;
-  Link& link = it->second;
-  bool open = true;
-  // A link that hung up is read even while its protocol takes nothing, so that it is let go.
-  if (((revents & POLLIN) && link.protocol->WantsInput()) || (revents & (POLLHUP | POLLERR))) {
-    uint8_t chunk[8192];
-    const int n = ReceiveBytes(socket, chunk, sizeof chunk);
-    if (n > 0) {
-      open = link.protocol->Receive(chunk, static_cast<size_t>(n), link.unsent);
-      Track(link, Clock::now());
-    } else if (n == 0 || LastSocketError() != kWouldBlock) {
-      open = false;
-    }
-  }
+void StreamServer::Read(const std::shared_ptr<Link>& link) {
+  link->reading = true;
+  link->socket.async_read_some(
+      asio::buffer(link->chunk), [this, link](const ErrorCode& error, size_t size) {
+        link->reading = false;
+        if (link->closed) return;
+        if (error) return Close(link);
+        // Bytes read just as the protocol stopped taking any wait
+        // for Resume.
+        if (!link->protocol->WantsInput()) {
+          link->held.assign(link->chunk.begin(), link->chunk.begin() + size);
+          return;
+        }
+        OnRead(link, link->chunk.data(), size);
+      });
+}
+
+void StreamServer::OnRead(const std::shared_ptr<Link>& link, const uint8_t* data, size_t size) {
+  const bool open = link->protocol->Receive(data, size, link->unsent);
   // What is left when a link ends is offered once, not waited for; a peer that leaves too much
   // unread is let go.
-  if (!Flush(socket, link) || !open || link.unsent.size() > kMaxUnsent) return Close(socket);
-  Rewatch(socket, link);
+  if (!open) return Finish(link);
+  if (!Flush(link) || link->unsent.size() - link->offset > kMaxUnsent) return Close(link);
+  Time(link, false);
+  if (link->protocol->WantsInput()) Read(link);
 }
 
-bool StreamServer::Flush(SocketHandle socket, Link& link) {
-  while (!link.unsent.empty()) {
-    const int n = SendBytes(socket, link.unsent.data(), static_cast<int>(link.unsent.size()));
-    if (n < 0) return LastSocketError() == kWouldBlock;
-    link.unsent.erase(link.unsent.begin(), link.unsent.begin() + n);
+void StreamServer::Time(const std::shared_ptr<Link>& link, bool afresh) {
+  const uint64_t completed = link->protocol->RequestsCompleted();
+  bool arm = afresh && link->waiting;
+  if (completed != link->completed) {
+    link->completed = completed;
+    link->waiting = false;
   }
+  if (link->protocol->HoldsPartialRequest() && !link->waiting) {
+    link->waiting = true;
+    arm = true;
+  }
+  if (!link->waiting) {
+    ++link->deadline;
+    link->timer.cancel();
+    return;
+  }
+  if (!arm) return;
+  const uint64_t deadline = ++link->deadline;
+  link->timer.expires_after(limits_.requestTimeLimit);
+  link->timer.async_wait([this, link, deadline](const ErrorCode& error) {
+    if (error || link->closed || deadline != link->deadline) return;
+    // Nothing is read while the protocol takes nothing, so the peer's time does not run: Resume
+    // gives it its whole time again.
+    if (!link->protocol->WantsInput()) return;
+    Refuse(link, Refusal::kTooSlow);
+  });
+}
+
+bool StreamServer::Flush(const std::shared_ptr<Link>& link) {
+  if (link->writing) return true;
+  while (link->offset < link->unsent.size()) {
+    ErrorCode error;
+    const size_t n = link->socket.write_some(
+        asio::buffer(link->unsent.data() + link->offset, link->unsent.size() - link->offset),
+        error);
+    if (error == asio::error::would_block || error == asio::error::try_again) {
+      link->writing = true;
+      link->socket.async_wait(asio::socket_base::wait_write, [this, link](const ErrorCode& e) {
+        link->writing = false;
+        if (link->closed) return;
+        if (e || !Flush(link)) return Close(link);
+        if (link->ending && link->offset == link->unsent.size()) Close(link);
+      });
+      return true;
+    }
+    if (error) return false;
+    link->offset += n;
+  }
+  link->unsent.clear();
+  link->offset = 0;
   return true;
 }
 
-void StreamServer::Rewatch(SocketHandle socket, Link& link) {
-  link.reading = link.protocol->WantsInput();
-  short events = link.reading ? POLLIN : 0;
-  if (!link.unsent.empty()) events |= POLLOUT;
-  loop_.Watch(socket, events, [this, socket](short revents) { Serve(socket, revents); });
-}
-
-void StreamServer::Track(Link& link, Clock::time_point now) {
-  const uint64_t completed = link.protocol->RequestsCompleted();
-  const bool partial = link.protocol->HoldsPartialRequest();
-  if (completed != link.completed) {
-    link.completed = completed;
-    link.waitingSince.reset();
-  }
-  if (partial && !link.waitingSince) link.waitingSince = now;
-}
-
-void StreamServer::OnTick(Clock::time_point now) {
-  std::vector<SocketHandle> late;
-  for (auto& [socket, link] : links_) {
-    if (!link.protocol->WantsInput()) {
-      // Nothing is read meanwhile, so the peer's time does not run.
-      if (link.waitingSince) link.waitingSince = now;
-      continue;
-    }
-    if (!link.reading) Rewatch(socket, link);
-    if (link.waitingSince && now - *link.waitingSince >= limits_.requestTimeLimit) {
-      late.push_back(socket);
-    }
-  }
-  for (SocketHandle socket : late) Refuse(socket, Refusal::kTooSlow);
-}
-
-void StreamServer::Refuse(SocketHandle socket, Refusal why) {
-  Link& link = links_.at(socket);
+void StreamServer::Refuse(const std::shared_ptr<Link>& link, Refusal why) {
   // Unread bytes would turn the close into a reset, which can discard the refusal on its way;
   // a few reads take what a well-behaved peer has sent.
-  uint8_t chunk[8192];
-  for (int i = 0; i < 4 && ReceiveBytes(socket, chunk, sizeof chunk) > 0; ++i) {
+  for (int i = 0; i < 4; ++i) {
+    ErrorCode error;
+    link->socket.read_some(asio::buffer(link->chunk), error);
+    if (error) break;
   }
-  link.protocol->Refuse(why, limits_, link.unsent);
-  Flush(socket, link);
-  Close(socket);
+  link->protocol->Refuse(why, limits_, link->unsent);
+  Finish(link);
 }
 
-void StreamServer::Close(SocketHandle socket) {
-  loop_.Unwatch(socket);
-  // The protocol goes first: once it is gone nothing can shut this socket down any more, so the
-  // number is not closed under a drop still on its way.
-  links_.erase(socket);
-  CloseSocket(socket);
+void StreamServer::Finish(const std::shared_ptr<Link>& link) {
+  link->ending = true;
+  if (link->writing) {
+    // The peer takes what is on its way within the time it has for a request, or is let go.
+    const uint64_t deadline = ++link->deadline;
+    link->timer.expires_after(limits_.requestTimeLimit);
+    link->timer.async_wait([this, link, deadline](const ErrorCode& error) {
+      if (!error && !link->closed && deadline == link->deadline) Close(link);
+    });
+    return;
+  }
+  if (link->offset < link->unsent.size()) {
+    ErrorCode ignored;
+    link->socket.write_some(
+        asio::buffer(link->unsent.data() + link->offset, link->unsent.size() - link->offset),
+        ignored);
+  }
+  Close(link);
+}
+
+void StreamServer::Close(std::shared_ptr<Link> link) {
+  // By value: the caller's may be the one in links_.
+  if (link->closed) return;
+  link->closed = true;
+  links_.erase(link->number);
+  link->timer.cancel();
+  // The protocol goes first: its end (an applet's disconnect) comes before the socket's.
+  link->protocol.reset();
+  ErrorCode ignored;
+  link->socket.close(ignored);
 }

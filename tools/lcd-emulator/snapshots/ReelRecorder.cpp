@@ -40,6 +40,7 @@ ReelRecorder::Id ReelRecorder::Start(std::unique_ptr<ReelSink> sink, uint64_t li
     recording = RecordingLocked();
   }
   core_.SetRecordingReels(recording);
+  if (started_) started_();
   return id;
 }
 
@@ -76,6 +77,11 @@ bool ReelRecorder::IsRecording(Id id) const {
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = reels_.find(id);
   return it != reels_.end() && !it->second.reel->Ended();
+}
+
+bool ReelRecorder::HasReels() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return !reels_.empty();
 }
 
 void ReelRecorder::Tick(EmulatorCore::Clock::time_point now) {

@@ -1,7 +1,9 @@
 // The reels being recorded, to files or to memory, each fed every picture the LCD shows.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -51,8 +53,13 @@ class ReelRecorder : public EmulatorObserver {
   std::vector<ReelResult> StopAll();
   // False once the reel stopped by itself (its bound, a failed write) or is unknown.
   bool IsRecording(Id id) const;
-  // Keeps the reels' last durations current; call it regularly.
+  // Whether any reel is kept, recording or stopped by itself and not yet let go.
+  bool HasReels() const;
+  // Keeps the reels' last durations current; call it about every kTickInterval while HasReels.
   void Tick(EmulatorCore::Clock::time_point now);
+  static constexpr auto kTickInterval = std::chrono::seconds(1);
+  // started is called, on the thread that starts it, after each reel that starts.
+  void OnStart(std::function<void()> started) { started_ = std::move(started); }
 
   void OnEmulatorChanged(EmulatorChange change) override;
 
@@ -71,6 +78,7 @@ class ReelRecorder : public EmulatorObserver {
 
   EmulatorCore& core_;
   uint64_t fileLimit_;
+  std::function<void()> started_;
   mutable std::mutex mutex_;
   std::map<Id, Entry> reels_;
   Id nextId_ = 1;

@@ -5,6 +5,9 @@
 
 #include "tools/lcd-emulator/views/WindowView.h"
 
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -43,23 +46,35 @@ WindowView::WindowView(EmulatorCore& core, WindowInfo info) : core_(core), info_
 
 WindowView::~WindowView() { Stop(); }
 
-bool WindowView::Start(std::string& error) {
+bool WindowView::Start(boost::asio::io_context& io, std::function<void()> close,
+                       std::string& error) {
+  io_ = &io;
+  close_ = std::move(close);
+  observing_ = core_.Observe(this);
   std::promise<std::string> started;
   std::future<std::string> result = started.get_future();
   thread_ = std::thread([this, &started] { Run(started); });
   error = result.get();
   if (error.empty()) return true;
   thread_.join();
+  observing_.Reset();
   return false;
 }
 
 void WindowView::Stop() {
+  *alive_ = false;
+  observing_.Reset();
   if (!thread_.joinable()) return;
   if (HWND window = window_.load()) PostMessageW(window, kStopMessage, 0, 0);
   thread_.join();
 }
 
 void WindowView::OnEmulatorChanged(EmulatorChange) {
+  CheckReel();
+  Repaint();
+}
+
+void WindowView::Repaint() {
   // One posted message at a time: a flood of images costs one repaint per turn of the loop.
   HWND window = window_.load();
   if (window && !repaintPosted_.exchange(true)) PostMessageW(window, kChangedMessage, 0, 0);
@@ -119,7 +134,6 @@ intptr_t WindowView::HandleMessage(HWND window, unsigned message, uintptr_t wPar
   switch (message) {
     case kChangedMessage:
       repaintPosted_ = false;
-      CheckReel();
       InvalidateRect(window, nullptr, FALSE);
       return 0;
     case kStopMessage:
@@ -137,7 +151,7 @@ intptr_t WindowView::HandleMessage(HWND window, unsigned message, uintptr_t wPar
       const HDC memory = CreateCompatibleDC(dc);
       const HBITMAP canvas = CreateCompatibleBitmap(dc, painter_->Width(), kClientHeight);
       const HGDIOBJ old = SelectObject(memory, canvas);
-      painter_->Paint(memory, core_.State(), core_.ShownImage(), info_, note_, reel_ != 0);
+      painter_->Paint(memory, core_.State(), core_.ShownImage(), info_, Note(), recording_);
       BitBlt(dc, 0, 0, painter_->Width(), kClientHeight, memory, 0, 0, SRCCOPY);
       SelectObject(memory, old);
       DeleteObject(canvas);
@@ -179,7 +193,7 @@ intptr_t WindowView::HandleMessage(HWND window, unsigned message, uintptr_t wPar
     case WM_DESTROY:
       LetGoAll();
       window_ = nullptr;
-      closed_ = true;
+      Post(close_);
       PostQuitMessage(0);
       return 0;
     default:
@@ -189,7 +203,7 @@ intptr_t WindowView::HandleMessage(HWND window, unsigned message, uintptr_t wPar
 }
 
 void WindowView::OnMouseDown(HWND window, int x, int y) {
-  for (int b = 0; b < 4; ++b) {
+  for (int b = 0; b < EmulatorCore::kSoftButtons; ++b) {
     if (Inside(SoftButtonRect(b), x, y)) {
       SetCapture(window);
       mouseButton_ = b;
@@ -223,59 +237,81 @@ void WindowView::OnMouseUp(int x, int y) {
 }
 
 void WindowView::Hold(int button) {
-  if (heldSince_[static_cast<size_t>(button)]) return;
-  heldSince_[static_cast<size_t>(button)] = EmulatorCore::Clock::now();
-  core_.PressButton(button);
+  if (held_[static_cast<size_t>(button)]) return;
+  held_[static_cast<size_t>(button)] = true;
+  // The press's moment is taken here, not when the core's thread gets to it.
+  const auto now = EmulatorCore::Clock::now();
+  Post([&core = core_, button, now] { core.HoldButton(button, now); });
 }
 
 void WindowView::LetGo(int button) {
-  auto& since = heldSince_[static_cast<size_t>(button)];
-  if (!since) return;
-  // As a tap from the moment of the press, so that a short click is read before it ends.
-  core_.TapButton(button, *since);
-  since.reset();
+  if (!held_[static_cast<size_t>(button)]) return;
+  held_[static_cast<size_t>(button)] = false;
+  Post([&core = core_, button] { core.LetGoButton(button); });
 }
 
 void WindowView::LetGoAll() {
-  for (int b = 0; b < 4; ++b) LetGo(b);
+  for (int b = 0; b < EmulatorCore::kSoftButtons; ++b) LetGo(b);
+}
+
+void WindowView::Post(std::function<void()> work) {
+  if (io_ && work) boost::asio::post(*io_, std::move(work));
 }
 
 void WindowView::Act(Action action) {
   if (action == Action::kPlug) {
-    if (core_.IsPlugged()) {
-      core_.Unplug();
-    } else {
-      core_.Plug();
-    }
+    Post([&core = core_] {
+      if (core.IsPlugged()) {
+        core.Unplug();
+      } else {
+        core.Plug();
+      }
+    });
     return;
   }
   if (action == Action::kNetwork) {
     if (HWND window = window_.load()) PostMessageW(window, kNetworkMenuMessage, 0, 0);
     return;
   }
-  if (action == Action::kSave) Save();
-  if (action == Action::kRecord) Record();
-  if (HWND window = window_.load()) InvalidateRect(window, nullptr, FALSE);
+  // Files are written, and reels started and stopped, where the core is driven.
+  Post([this, alive = alive_, action] {
+    if (!*alive) return;
+    if (action == Action::kSave) Save();
+    if (action == Action::kRecord) Record();
+    Repaint();
+  });
+}
+
+void WindowView::SetNote(std::wstring note) {
+  std::lock_guard<std::mutex> lock(noteMutex_);
+  note_ = std::move(note);
+}
+
+std::wstring WindowView::Note() const {
+  std::lock_guard<std::mutex> lock(noteMutex_);
+  return note_;
 }
 
 void WindowView::Save() {
   const std::string stem = JoinPath(info_.saveDirectory, TimestampedName("lcd-%Y%m%d-%H%M%S"));
   const std::string path = WriteNumberedFile(
       stem, ".png", EncodeDeviceBitmapPng(core_.ShownImage(), kScale), kNameTries);
-  note_ = path.empty() ? L"cannot write " + WindowPainter::Widen(stem) + L".png: " +
+  SetNote(path.empty() ? L"cannot write " + WindowPainter::Widen(stem) + L".png: " +
                              WindowPainter::Widen(std::strerror(errno))
-                       : L"saved " + WindowPainter::Widen(path);
+                       : L"saved " + WindowPainter::Widen(path));
 }
 
 void WindowView::Record() {
   if (reel_) {
-    const std::optional<ReelResult> result = info_.reels->Stop(reel_);
+    const ReelRecorder::Id id = reel_;
     reel_ = 0;
+    recording_ = false;
+    const std::optional<ReelResult> result = info_.reels->Stop(id);
     if (!result) return;
-    note_ = result->message.empty() ? L"reel saved: " + WindowPainter::Widen(reelPath_) + L" (" +
+    SetNote(result->message.empty() ? L"reel saved: " + WindowPainter::Widen(reelPath_) + L" (" +
                                           std::to_wstring(result->frames) + L" frames, " +
                                           std::to_wstring(result->bytes) + L" bytes)"
-                                    : WindowPainter::Widen(result->message);
+                                    : WindowPainter::Widen(result->message));
     return;
   }
   const std::string stem = JoinPath(info_.saveDirectory, TimestampedName("reel-%Y%m%d-%H%M%S"));
@@ -291,8 +327,9 @@ void WindowView::Record() {
     reel_ = info_.reels->StartFile(reelPath_, error);
     break;
   }
-  note_ = reel_ ? L"recording to " + WindowPainter::Widen(reelPath_) + L" (Stop ends it)"
-                : WindowPainter::Widen(error);
+  recording_ = reel_ != 0;
+  SetNote(reel_ ? L"recording to " + WindowPainter::Widen(reelPath_) + L" (Stop ends it)"
+                : WindowPainter::Widen(error));
 }
 
 void WindowView::PickNetwork(HWND window) {
@@ -317,7 +354,10 @@ void WindowView::PickNetwork(HWND window) {
 
 void WindowView::CheckReel() {
   if (!reel_ || info_.reels->IsRecording(reel_)) return;
-  const std::optional<ReelResult> result = info_.reels->Stop(reel_);
+  // Let go first: stopping it reports a change, which comes back here.
+  const ReelRecorder::Id id = reel_;
   reel_ = 0;
-  if (result) note_ = WindowPainter::Widen(result->message);
+  recording_ = false;
+  const std::optional<ReelResult> result = info_.reels->Stop(id);
+  if (result) SetNote(WindowPainter::Widen(result->message));
 }

@@ -6,8 +6,10 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -16,6 +18,7 @@
 #include "tools/lcd-emulator/core/EmulatorCore.h"
 #include "tools/lcd-emulator/platform/NetworkAddresses.h"
 #include "tools/lcd-emulator/snapshots/ReelRecorder.h"
+#include "tools/lcd-emulator/views/LocalView.h"
 
 struct HWND__;
 class WindowPainter;
@@ -33,13 +36,14 @@ struct WindowInfo {
   ReelRecorder* reels = nullptr;  // none: no Record button
 };
 
-// A view of the core that runs on a thread of its own, with the window's message loop, from
-// Start until Stop, and observes the core for that long. It repaints when the core reports a
-// change, never on a timer, and never waits for an applet: a stalled service or a flood of images
-// leaves it answering. The mouse holds a soft button down while it presses it, and so do keys 1
-// to 4; a press shorter than the applet's reading interval still reaches the applet on display
-// (as a tap). Closing the window only marks it closed: the caller ends the emulator on IsClosed.
-class WindowView : public EmulatorObserver {
+// A view of the core whose window has a thread of its own, with the window's message loop, from
+// Start until Stop; it observes the core for that long. What the user does (the soft buttons, the
+// plug, Save PNG, Record) is posted to the io_context, whose thread drives the core; the window
+// reads the core's state to paint it. It repaints when the core reports a change, never on a timer,
+// and never waits for an applet: a stalled service or a flood of images leaves it answering. The
+// mouse holds a soft button down while it presses it, and so do keys 1 to 4 (the core's
+// HoldButton and LetGoButton). Closing the window calls Start's close on the io_context.
+class WindowView : public LocalView, public EmulatorObserver {
  public:
   // LCD pixels become squares of this many screen pixels, the last row and column of each a
   // darker gap, as the cells of a real LCD.
@@ -50,14 +54,12 @@ class WindowView : public EmulatorObserver {
   WindowView(const WindowView&) = delete;
   WindowView& operator=(const WindowView&) = delete;
 
-  // Opens the window; false with a message when it cannot (no display). Call it while no other
-  // thread drives the core.
-  bool Start(std::string& error);
+  // Opens the window, its input posted to io; close is posted there when the user closes it.
+  // False with a message when it cannot (no display). Call it on io's thread.
+  bool Start(boost::asio::io_context& io, std::function<void()> close, std::string& error);
   // Closes the window if it is open and ends its thread; after that nothing of it drives the
   // core. Harmless when stopped.
   void Stop();
-  // The user closed the window.
-  bool IsClosed() const { return closed_; }
 
   void OnEmulatorChanged(EmulatorChange change) override;
 
@@ -77,9 +79,16 @@ class WindowView : public EmulatorObserver {
   void Hold(int button);
   void LetGo(int button);
   void LetGoAll();
+  // Runs work on the io_context's thread, which drives the core.
+  void Post(std::function<void()> work);
   void Act(Action action);
+  // On the io_context's thread, as CheckReel.
   void Save();
   void Record();
+  // The window repaints soon, from any thread.
+  void Repaint();
+  void SetNote(std::wstring note);
+  std::wstring Note() const;
   // The menu of the phone's networks, under the phone panel's picker; the one chosen is shown.
   void PickNetwork(HWND__* window);
   // A reel that stopped by itself (its bound, a full disk) is let go, and the note says why.
@@ -87,16 +96,22 @@ class WindowView : public EmulatorObserver {
 
   EmulatorCore& core_;
   WindowInfo info_;
+  boost::asio::io_context* io_ = nullptr;
+  std::function<void()> close_;
+  EmulatorCore::ObserverToken observing_;
   std::thread thread_;
   std::atomic<HWND__*> window_{nullptr};
   std::atomic<bool> repaintPosted_{false};
-  std::atomic<bool> closed_{false};
-  // The rest belongs to the window's thread.
-  std::unique_ptr<WindowPainter> painter_;
-  std::array<std::optional<EmulatorCore::Clock::time_point>, 4> heldSince_;
-  int mouseButton_ = -1;  // the soft button the mouse holds
-  Action mouseAction_ = Action::kNone;
-  std::wstring note_;  // what the last Save PNG or Record did
+  // On the io_context's thread: false once stopped, for work posted by the window on its way.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   ReelRecorder::Id reel_ = 0;
   std::string reelPath_;
+  std::atomic<bool> recording_{false};  // reel_ is set, for the painting
+  mutable std::mutex noteMutex_;
+  std::wstring note_;  // what the last Save PNG or Record did
+  // The rest belongs to the window's thread.
+  std::unique_ptr<WindowPainter> painter_;
+  std::array<bool, EmulatorCore::kSoftButtons> held_{};  // by the mouse or a key
+  int mouseButton_ = -1;                                 // the soft button the mouse holds
+  Action mouseAction_ = Action::kNone;
 };

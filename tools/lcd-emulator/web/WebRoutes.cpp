@@ -53,13 +53,16 @@ const WebAsset* FindAsset(const std::string& path) {
   return nullptr;
 }
 
-// "/buttons/B/down" or "/buttons/B/up" with B from 0 to 3.
+// "/buttons/B/down" or "/buttons/B/up" with B a soft button's number, from 0.
 bool ParseButtonPath(const std::string& path, int& button, bool& down) {
   const std::string prefix = "/buttons/";
   if (path.compare(0, prefix.size(), prefix) != 0 || path.size() < prefix.size() + 2) return false;
   const char digit = path[prefix.size()];
   const std::string action = path.substr(prefix.size() + 1);
-  if (digit < '0' || digit > '3' || (action != "/down" && action != "/up")) return false;
+  if (digit < '0' || digit >= '0' + EmulatorCore::kSoftButtons ||
+      (action != "/down" && action != "/up")) {
+    return false;
+  }
   button = digit - '0';
   down = action == "/down";
   return true;
@@ -303,18 +306,10 @@ WebResponse WebRoutes::StopReel(const std::string& token) {
 }
 
 WebResponse WebRoutes::Button(int button, bool down) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto& pressedAt = pressedAt_[static_cast<size_t>(button)];
   if (down) {
-    core_.PressButton(button);
-    pressedAt = EmulatorCore::Clock::now();
-  } else if (pressedAt) {
-    // As a tap from the time of the press: a click shorter than the applet's reading interval
-    // still reaches the applet on display before the button goes up.
-    core_.TapButton(button, *pressedAt);
-    pressedAt.reset();
+    core_.HoldButton(button, EmulatorCore::Clock::now());
   } else {
-    core_.ReleaseButton(button);
+    core_.LetGoButton(button);
   }
   return NoContent();
 }

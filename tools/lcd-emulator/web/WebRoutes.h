@@ -1,10 +1,8 @@
 // What the web view answers to a request: the page, the LCD as PNG, the live events, the actions.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -80,8 +78,6 @@ class WebRoutes {
 
   EmulatorCore& core_;
   uint16_t port_;
-  std::mutex mutex_;
-  std::array<std::optional<EmulatorCore::Clock::time_point>, 4> pressedAt_;
   std::optional<WebNetwork> network_;
   PairingThrottle throttle_;
   WebReels* reels_ = nullptr;

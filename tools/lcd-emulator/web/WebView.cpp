@@ -1,5 +1,4 @@
-// The server's thread, its listening socket and its sessions, and the changes it passes on to
-// the live pages.
+// The server's listening socket and its sessions, and the changes it passes on to the live pages.
 #include "tools/lcd-emulator/web/WebView.h"
 
 #include <boost/asio/io_context.hpp>
@@ -8,12 +7,10 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include <algorithm>
-#include <atomic>
 #include <map>
-#include <thread>
 #include <vector>
 
-#include "tools/lcd-emulator/platform/ListenSocket.h"
+#include "tools/lcd-emulator/platform/Acceptor.h"
 #include "tools/lcd-emulator/web/WebFeed.h"
 #include "tools/lcd-emulator/web/WebSession.h"
 
@@ -32,19 +29,17 @@ constexpr auto kAcceptPause = std::chrono::milliseconds(100);
 }  // namespace
 
 struct WebView::Server {
-  Server(EmulatorCore& core, uint16_t port, const std::optional<WebNetwork>& network,
-         WebReels* reels, std::chrono::steady_clock::duration requestTimeout)
-      : core(core), routes(core, port), parts{routes,         places,
-                                              feed,           port,
-                                              requestTimeout, streams,
-                                              placed,         [this] { Refresh(); }} {
-    if (network) routes.ServeNetwork(*network);
-    routes.ServeReels(reels);
-  }
+  Server(asio::io_context& io, EmulatorCore& core, asio::ip::tcp::acceptor listener, uint16_t port,
+         std::chrono::steady_clock::duration requestTimeout)
+      : core(core),
+        routes(core, port),
+        parts{routes, places, feed, port, requestTimeout, streams, placed, [this] { Refresh(); }},
+        acceptor(std::move(listener)),
+        pause(io) {}
 
   void Accept() {
     acceptor.async_accept([this](const ErrorCode& error, asio::ip::tcp::socket socket) {
-      if (error == asio::error::operation_aborted) return;
+      if (error == asio::error::operation_aborted || !acceptor.is_open()) return;
       if (error) {
         pause.expires_after(kAcceptPause);
         pause.async_wait([this](const ErrorCode& e) {
@@ -64,14 +59,25 @@ struct WebView::Server {
           if (const auto session = giving->second.lock()) session->GiveWay();
         }
       }
-      std::make_shared<WebSession>(std::move(socket), parts, std::move(peer), admission.ticket)
-          ->Start();
+      auto session =
+          std::make_shared<WebSession>(std::move(socket), parts, std::move(peer), admission.ticket);
+      sessions.erase(std::remove_if(sessions.begin(), sessions.end(),
+                                    [](const std::weak_ptr<WebSession>& s) { return s.expired(); }),
+                     sessions.end());
+      sessions.push_back(session);
+      session->Start();
       Accept();
     });
   }
 
-  // On the server's thread: the feed read once, and offered to every live page; with none, it
-  // is read when the next one comes.
+  void StopListening() {
+    ErrorCode ignored;
+    acceptor.close(ignored);
+    pause.cancel();
+  }
+
+  // The feed read once, and offered to every live page; with none, it is read when the next one
+  // comes.
   void Deliver() {
     changed = false;
     stale = true;
@@ -98,57 +104,54 @@ struct WebView::Server {
   WebFeed feed;
   std::vector<std::weak_ptr<WebSession>> streams;
   std::map<WebPlaces::Ticket, std::weak_ptr<WebSession>> placed;
+  std::vector<std::weak_ptr<WebSession>> sessions;  // every connection's, to end them at Stop
   WebServerParts parts;
-  std::atomic<bool> changed{false};  // a Deliver is on its way
-  bool stale = true;                 // the feed is older than the core's latest change
-  // Last, so that it goes first: its end ends the sessions, which use what is above.
-  asio::io_context io{1};
-  asio::ip::tcp::acceptor acceptor{io};
-  asio::steady_timer pause{io};
-  std::thread thread;
+  bool changed = false;  // a Deliver is on its way
+  bool stale = true;     // the feed is older than the core's latest change
+  asio::ip::tcp::acceptor acceptor;
+  asio::steady_timer pause;
 };
 
-WebView::WebView(EmulatorCore& core, std::chrono::steady_clock::duration requestTimeout)
-    : core_(core), requestTimeout_(requestTimeout) {}
+WebView::WebView(asio::io_context& io, EmulatorCore& core,
+                 std::chrono::steady_clock::duration requestTimeout)
+    : io_(io), core_(core), requestTimeout_(requestTimeout) {}
 
-WebView::~WebView() {
-  Stop();
-  if (listener_ != kInvalidSocket) CloseSocket(listener_);
-}
+WebView::~WebView() { Stop(); }
 
 bool WebView::Listen(uint16_t port, bool network, std::string& error) {
-  listener_ = ListenOn(network ? INADDR_ANY : INADDR_LOOPBACK, port, kListenBacklog, port_, error);
-  return listener_ != kInvalidSocket;
+  asio::ip::tcp::acceptor listener(io_);
+  const asio::ip::address address =
+      network ? asio::ip::address(asio::ip::address_v4::any()) : asio::ip::address_v4::loopback();
+  if (!OpenAcceptor(listener, address, port, kListenBacklog, error)) return false;
+  port_ = listener.local_endpoint().port();
+  server_ = std::make_unique<Server>(io_, core_, std::move(listener), port_, requestTimeout_);
+  return true;
 }
 
 bool WebView::Start(std::string& error) {
-  if (listener_ == kInvalidSocket || server_) {
+  if (!server_ || started_) {
     error = "nothing to serve";
     return false;
   }
-  auto server = std::make_unique<Server>(core_, port_, network_, reels_, requestTimeout_);
-  ErrorCode failed;
-  server->acceptor.assign(asio::ip::tcp::v4(), listener_, failed);
-  if (failed) {
-    error = "the HTTP server does not start: " + failed.message();
-    return false;
-  }
-  // The acceptor closes it from now on.
-  listener_ = kInvalidSocket;
-  server->Accept();
-  server_ = std::move(server);
-  core_.AddObserver(this);
-  server_->thread = std::thread([server = server_.get()] { server->io.run(); });
+  if (network_) server_->routes.ServeNetwork(*network_);
+  server_->routes.ServeReels(reels_);
+  started_ = true;
+  server_->Accept();
+  observing_ = core_.Observe(this);
   return true;
+}
+
+void WebView::StopListening() {
+  if (server_) server_->StopListening();
 }
 
 void WebView::Stop() {
   if (!server_) return;
-  server_->io.stop();
-  server_->thread.join();
-  core_.RemoveObserver(this);
-  // Its sessions end with it, each closing its connection.
-  server_.reset();
+  server_->StopListening();
+  observing_.Reset();
+  for (const auto& session : server_->sessions) {
+    if (const auto s = session.lock()) s->GiveWay();
+  }
 }
 
 std::string WebView::Address() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
@@ -157,6 +160,7 @@ unsigned WebView::EventStreams() const { return server_ ? server_->places.Stream
 
 void WebView::OnEmulatorChanged(EmulatorChange) {
   // Changes that come while one is on its way are read with it.
-  if (server_->changed.exchange(true)) return;
-  asio::post(server_->io, [server = server_.get()] { server->Deliver(); });
+  if (server_->changed) return;
+  server_->changed = true;
+  asio::post(io_, [server = server_.get()] { server->Deliver(); });
 }

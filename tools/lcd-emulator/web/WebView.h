@@ -8,13 +8,16 @@
 #include <optional>
 #include <string>
 
-#include "lcdsvc/SocketApi.h"
 #include "tools/lcd-emulator/core/EmulatorCore.h"
 #include "tools/lcd-emulator/web/WebPlaces.h"
 #include "tools/lcd-emulator/web/WebRoutes.h"
 
-// The server runs on a thread of its own and drives the core from there, from Start until Stop;
-// it observes the core for that long.
+namespace boost::asio {
+class io_context;
+}
+
+// The server runs on the emulator's io_context, on whose thread it is used and drives the core,
+// from Start until Stop; it observes the core for that long.
 class WebView : public EmulatorObserver {
  public:
   // Places for connections and live pages (event streams). Loopback's are its own; a network
@@ -30,8 +33,10 @@ class WebView : public EmulatorObserver {
   static constexpr auto kRequestTimeout = std::chrono::seconds(5);
 
   // requestTimeout: kRequestTimeout, shorter in tests.
-  explicit WebView(EmulatorCore& core,
-                   std::chrono::steady_clock::duration requestTimeout = kRequestTimeout);
+  WebView(boost::asio::io_context& io, EmulatorCore& core,
+          std::chrono::steady_clock::duration requestTimeout = kRequestTimeout);
+  // After Stop, and after the io_context has run what the ended connections left on it (its
+  // poll or run), or while it runs nothing more.
   ~WebView() override;
   WebView(const WebView&) = delete;
   WebView& operator=(const WebView&) = delete;
@@ -43,9 +48,11 @@ class WebView : public EmulatorObserver {
   void ServeNetwork(WebNetwork network) { network_ = std::move(network); }
   // Lets pages record reels (before Start).
   void ServeReels(WebReels* reels) { reels_ = reels; }
-  // Serves what Listen took. Call it while no other thread drives the core.
+  // Serves what Listen took.
   bool Start(std::string& error);
-  // Ends every connection and the server, after which nothing of it drives the core and the
+  // Frees the port at once; the connections are served on until Stop.
+  void StopListening();
+  // Frees the port and ends every connection, after which nothing of it drives the core and the
   // core is left unobserved. Harmless when stopped.
   void Stop();
   uint16_t Port() const { return port_; }
@@ -60,11 +67,13 @@ class WebView : public EmulatorObserver {
  private:
   struct Server;
 
+  boost::asio::io_context& io_;
   EmulatorCore& core_;
   std::chrono::steady_clock::duration requestTimeout_;
   uint16_t port_ = 0;
-  SocketHandle listener_ = kInvalidSocket;  // until the server takes it over
   std::optional<WebNetwork> network_;
   WebReels* reels_ = nullptr;
-  std::unique_ptr<Server> server_;
+  std::unique_ptr<Server> server_;  // from Listen on
+  bool started_ = false;
+  EmulatorCore::ObserverToken observing_;
 };
