@@ -97,7 +97,8 @@ def check_licences(path):
     link in that asks for one."""
     text = path.read_text()
     for notice in ("Copyright (c) 2026-2027 the flightlcd developers", "(MIT License)",
-                   "University of Cincinnati", "Copyright (c) 2011-2016 mingw-w64 project",
+                   "University of Cincinnati", "Copyright (c) Mark Gillard",
+                   "Copyright (c) 2011-2016 mingw-w64 project",
                    "Copyright (c) 2010 Lockless Inc.",
                    "Copyright (c) 2009-2016 the mingw-w64 project",
                    "Copyright (C) 1997-2001 Lucent Technologies",
