@@ -24,23 +24,29 @@ TEST(PairingCodeFile, KeepsItsCodeInAFileOnlyTheOwnerReads) {
   std::remove(path.c_str());
   PairingCode made;
   std::string error;
-  ASSERT_TRUE(made.LoadOrCreate(path, error)) << error;
+  ASSERT_TRUE(made.LoadOrCreate(path, false, error)) << error;
   struct stat status {};
   ASSERT_EQ(0, stat(path.c_str(), &status));
   EXPECT_EQ(0600u, status.st_mode & 0777);
+  // A pairing writes the file anew, as owner-only as before.
+  std::string warning;
+  made.NewToken(error, warning);
+  EXPECT_EQ("", warning);
+  ASSERT_EQ(0, stat(path.c_str(), &status));
+  EXPECT_EQ(0600u, status.st_mode & 0777);
   PairingCode again;
-  ASSERT_TRUE(again.LoadOrCreate(path, error)) << error;
+  ASSERT_TRUE(again.LoadOrCreate(path, false, error)) << error;
   EXPECT_EQ(made.Text(), again.Text());
 
   chmod(path.c_str(), 0644);
   PairingCode open;
-  EXPECT_FALSE(open.LoadOrCreate(path, error));
+  EXPECT_FALSE(open.LoadOrCreate(path, false, error));
   EXPECT_NE(std::string::npos, error.find(kUnsuitable + " (chmod 600)")) << error;
 
   chmod(path.c_str(), 0600);
   std::ofstream(path) << "not a code\n";
   PairingCode malformed;
-  EXPECT_FALSE(malformed.LoadOrCreate(path, error));
+  EXPECT_FALSE(malformed.LoadOrCreate(path, false, error));
   EXPECT_NE(std::string::npos, error.find("does not hold a code")) << error;
   EXPECT_EQ(std::string::npos, error.find("not a code")) << "the file's text is echoed";
   std::remove(path.c_str());
@@ -54,7 +60,7 @@ TEST(PairingCodeFile, RefusesWhatIsNoFileOfTheOwnersAlike) {
   std::remove(file.c_str());
   std::string error;
   PairingCode made;
-  ASSERT_TRUE(made.LoadOrCreate(file, error)) << error;
+  ASSERT_TRUE(made.LoadOrCreate(file, false, error)) << error;
   std::remove(link.c_str());
   ASSERT_EQ(0, symlink(file.c_str(), link.c_str()));
   std::remove(fifo.c_str());
@@ -66,7 +72,7 @@ TEST(PairingCodeFile, RefusesWhatIsNoFileOfTheOwnersAlike) {
     auto refused = std::async(std::launch::async, [path] {
       PairingCode code;
       std::string message;
-      return code.LoadOrCreate(path, message) ? std::string("accepted") : message;
+      return code.LoadOrCreate(path, false, message) ? std::string("accepted") : message;
     });
     if (refused.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
       // A writer lets a waiting open go, so that the test ends.

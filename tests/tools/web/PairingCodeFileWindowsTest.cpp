@@ -56,7 +56,11 @@ TEST(PairingCodeFile, IsMadeWithAnAccessListForItsUserAlone) {
   DeleteFileA(path.c_str());
   PairingCode made;
   std::string error;
-  ASSERT_TRUE(made.LoadOrCreate(path, error)) << error;
+  ASSERT_TRUE(made.LoadOrCreate(path, false, error)) << error;
+  // A pairing puts a file of the same kind in its place.
+  std::string warning;
+  const std::string token = made.NewToken(error, warning);
+  EXPECT_EQ("", warning);
   // All access for the user, and for nobody else but the system and the administrators (on
   // Windows the list holds the user's entry alone; Wine adds the system's).
   const std::string own = "(A;;FA;;;" + UserSid() + ")";
@@ -68,8 +72,9 @@ TEST(PairingCodeFile, IsMadeWithAnAccessListForItsUserAlone) {
   }
   EXPECT_EQ(std::string::npos, others.find("(A;")) << AccessList(path);
   PairingCode again;
-  ASSERT_TRUE(again.LoadOrCreate(path, error)) << error;
+  ASSERT_TRUE(again.LoadOrCreate(path, false, error)) << error;
   EXPECT_EQ(made.Text(), again.Text());
+  EXPECT_TRUE(again.Admits(token));
   DeleteFileA(path.c_str());
 }
 
@@ -78,7 +83,7 @@ TEST(PairingCodeFile, RefusesAFileThatOthersMayOpen) {
   DeleteFileA(path.c_str());
   PairingCode made;
   std::string error;
-  ASSERT_TRUE(made.LoadOrCreate(path, error)) << error;
+  ASSERT_TRUE(made.LoadOrCreate(path, false, error)) << error;
   // Everyone may read it now.
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(
@@ -93,7 +98,7 @@ TEST(PairingCodeFile, RefusesAFileThatOthersMayOpen) {
                                   nullptr, nullptr, dacl, nullptr));
   LocalFree(descriptor);
   PairingCode open;
-  EXPECT_FALSE(open.LoadOrCreate(path, error));
+  EXPECT_FALSE(open.LoadOrCreate(path, false, error));
   EXPECT_NE(std::string::npos,
             error.find("must be a file of yours that only you may read and write (remove it"))
       << error;
@@ -102,7 +107,7 @@ TEST(PairingCodeFile, RefusesAFileThatOthersMayOpen) {
   // A folder is no file either.
   const std::string folder = TempPath("code-folder");
   ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
-  EXPECT_FALSE(open.LoadOrCreate(folder, error));
+  EXPECT_FALSE(open.LoadOrCreate(folder, false, error));
   EXPECT_NE(std::string::npos, error.find("must be a file of yours")) << error;
   RemoveDirectoryA(folder.c_str());
 }
@@ -119,7 +124,7 @@ TEST(PairingCodeFile, RefusesAPipeServedOrNot) {
         "//./PIPE/" + name + "-unserved"}) {
     PairingCode code;
     std::string error;
-    EXPECT_FALSE(code.LoadOrCreate(path, error)) << path;
+    EXPECT_FALSE(code.LoadOrCreate(path, false, error)) << path;
     EXPECT_NE(std::string::npos, error.find("must be a file of yours that only you may read"))
         << path << ": " << error;
   }

@@ -2,8 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <set>
+#include <sstream>
 
+#include "tools/lcd-emulator/platform/OwnerOnlyFile.h"
+#include "tools/lcd-emulator/platform/SecureRandom.h"
 #include "tools/lcd-emulator/web/PairingCode.h"
 #include "tools/lcd-emulator/web/PairingThrottle.h"
 
@@ -50,6 +55,92 @@ TEST(PairingCode, MatchesOnlyItself) {
        {"", "0123", "0123456789ABCDEF0123456789ABCDEF", "0123456789abcdef0123456789abcdeg",
         "0123456789abcdef 123456789abcdef"}) {
     EXPECT_FALSE(PairingCode::WellFormed(malformed)) << malformed;
+  }
+}
+
+// A path of its own under the test's temporary folder, removed with what sits beside it.
+class PairingFile {
+ public:
+  PairingFile() {
+    std::string error;
+    path = testing::TempDir() + "pairing-" + SecureRandomHex(8, error);
+  }
+  ~PairingFile() {
+    std::remove(path.c_str());
+    std::remove((path + ".new").c_str());
+  }
+  std::string Text() const {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  std::string path;
+};
+
+TEST(PairingCode, MakesTokensThatAreNotTheCodeAndAdmitsOnlyThose) {
+  PairingCode code;
+  std::string error, warning;
+  ASSERT_TRUE(code.Generate(error));
+  const std::string first = code.NewToken(error, warning);
+  const std::string second = code.NewToken(error, warning);
+  EXPECT_EQ("", warning) << "a code kept nowhere has nothing to keep its tokens in";
+  ASSERT_TRUE(PairingCode::WellFormed(first));
+  EXPECT_NE(first, second);
+  EXPECT_TRUE(code.Admits(first));
+  EXPECT_TRUE(code.Admits(second));
+  for (const std::string& refused : {code.Text(), std::string(), first.substr(1), first + "0"}) {
+    EXPECT_FALSE(code.Admits(refused)) << refused;
+  }
+  // The oldest is forgotten once more than kMaxTokens browsers have paired.
+  for (size_t i = 1; i < PairingCode::kMaxTokens; ++i) code.NewToken(error, warning);
+  EXPECT_FALSE(code.Admits(first));
+  EXPECT_TRUE(code.Admits(second));
+}
+
+TEST(PairingCode, AKeptCodeKeepsItsTokensAndANewCodeEndsThem) {
+  PairingFile file;
+  std::string error, warning;
+  PairingCode made;
+  ASSERT_TRUE(made.LoadOrCreate(file.path, false, error)) << error;
+  const std::string token = made.NewToken(error, warning);
+  ASSERT_EQ("", warning);
+  EXPECT_EQ(made.Text() + "\n" + token + "\n", file.Text());
+  // The next start has the same code and lets the same browser in.
+  PairingCode again;
+  ASSERT_TRUE(again.LoadOrCreate(file.path, false, error)) << error;
+  EXPECT_EQ(made.Text(), again.Text());
+  EXPECT_TRUE(again.Admits(token));
+  // A new code is written in the old one's place, and no browser paired before is let in.
+  PairingCode renewed;
+  ASSERT_TRUE(renewed.LoadOrCreate(file.path, true, error)) << error;
+  EXPECT_NE(made.Text(), renewed.Text());
+  EXPECT_FALSE(renewed.Admits(token));
+  EXPECT_EQ(renewed.Text() + "\n", file.Text());
+  PairingCode afterRenewal;
+  ASSERT_TRUE(afterRenewal.LoadOrCreate(file.path, false, error)) << error;
+  EXPECT_EQ(renewed.Text(), afterRenewal.Text());
+  EXPECT_FALSE(afterRenewal.Admits(token));
+}
+
+TEST(PairingCode, RefusesAFileWhoseTokensAreNotTokens) {
+  PairingFile file;
+  std::string error, warning;
+  PairingCode made;
+  ASSERT_TRUE(made.LoadOrCreate(file.path, false, error)) << error;
+  const std::string code = made.Text();
+  const std::string token = made.NewToken(error, warning);
+  std::string tooMany = code + "\n";
+  for (size_t i = 0; i <= PairingCode::kMaxTokens; ++i) tooMany += token + "\n";
+  for (const std::string& text : {code + "\n" + "not a token\n", code + "\n\n" + token + "\n",
+                                  code + "\n" + token.substr(2) + "\n", tooMany}) {
+    std::string why;
+    // Replace keeps the file its owner's alone, as the check asks.
+    ASSERT_TRUE(OwnerOnlyFile::Replace(file.path, text, why)) << why;
+    PairingCode loaded;
+    EXPECT_FALSE(loaded.LoadOrCreate(file.path, false, error)) << text;
+    EXPECT_NE(std::string::npos, error.find("does not hold a code")) << error;
+    EXPECT_EQ(std::string::npos, error.find("not a token")) << "the file's text is echoed";
   }
 }
 

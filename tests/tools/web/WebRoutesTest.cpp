@@ -254,6 +254,16 @@ class WebRoutesNetworkTest : public testing::Test {
     std::string error;
     ASSERT_TRUE(code.Generate(error)) << error;
     Serve(false);
+    token = Pair("198.51.100.20");
+    ASSERT_TRUE(PairingCode::WellFormed(token)) << token;
+  }
+
+  // The token that pairing from peer sets as the cookie.
+  std::string Pair(const std::string& peer) {
+    const std::string cookie = HeaderOf(
+        routes.Handle(FromNetwork("GET", "/", "", code.Text().c_str(), peer)), "Set-Cookie");
+    const std::string name = "lcd-pairing-6063=";
+    return cookie.compare(0, name.size(), name) == 0 ? cookie.substr(name.size(), 32) : "";
   }
 
   void Serve(bool viewOnly) {
@@ -289,6 +299,7 @@ class WebRoutesNetworkTest : public testing::Test {
   EmulatorCore core;
   WebRoutes routes{core, kPort};
   PairingCode code;
+  std::string token;  // a paired browser's cookie
 };
 
 TEST_F(WebRoutesNetworkTest, AnswersTheNetworkOnlyWithTheCode) {
@@ -310,13 +321,15 @@ TEST_F(WebRoutesNetworkTest, AnswersTheNetworkOnlyWithTheCode) {
       {"POST", "/unplug", "", 403},
       {"GET", "/", "<script>alert(1)</script>", 403},
       {"GET", "/", overLong, 403},
-      {"GET", "/", code.Text(), 200},
-      {"GET", "/events", code.Text(), 200},
-      {"GET", "/missing", code.Text(), 404},
-      {"POST", "/buttons/1/down", code.Text(), 204},
-      {"POST", "/buttons/1/up", code.Text(), 204},
+      // The code is no token: a cookie that holds it is refused.
+      {"GET", "/", code.Text(), 403},
+      {"GET", "/", token, 200},
+      {"GET", "/events", token, 200},
+      {"GET", "/missing", token, 404},
+      {"POST", "/buttons/1/down", token, 204},
+      {"POST", "/buttons/1/up", token, 204},
       // Paired, a network page gets nothing to show where the machine's own shows the code.
-      {"GET", "/pairing", code.Text(), 204},
+      {"GET", "/pairing", token, 204},
   };
   for (const auto& c : cases) {
     const WebResponse response = routes.Handle(FromNetwork(c.method, c.path, c.cookie));
@@ -324,8 +337,7 @@ TEST_F(WebRoutesNetworkTest, AnswersTheNetworkOnlyWithTheCode) {
     EXPECT_EQ(c.status, response.status) << what;
     ExpectNoCode(response, what);
     if (c.status == 403) {
-      EXPECT_EQ(0u, response.body.find("forbidden: this page needs the emulator's pairing code"))
-          << what;
+      EXPECT_EQ(0u, response.body.find("forbidden: this ")) << what;
       EXPECT_EQ(std::string::npos, response.body.find("script")) << what;
     }
   }
@@ -336,10 +348,16 @@ TEST_F(WebRoutesNetworkTest, PairsWithTheCodeAndDropsItFromTheAddress) {
   const WebResponse paired = routes.Handle(FromNetwork("GET", "/", "", code.Text().c_str()));
   EXPECT_EQ(303, paired.status);
   EXPECT_EQ("/", HeaderOf(paired, "Location"));
-  EXPECT_EQ(
-      "lcd-pairing-6063=" + code.Text() + "; Path=/; Max-Age=2592000; HttpOnly; SameSite=Strict",
-      HeaderOf(paired, "Set-Cookie"));
-  EXPECT_EQ(std::string::npos, paired.body.find(code.Text()));
+  const std::string cookie = HeaderOf(paired, "Set-Cookie");
+  const std::string own = cookie.substr(17, 32);
+  EXPECT_EQ("lcd-pairing-6063=" + own + "; Path=/; Max-Age=2592000; HttpOnly; SameSite=Strict",
+            cookie);
+  ExpectNoCode(paired, "the pairing's answer");
+  // Each pairing makes a token of its own, and each lets its browser in.
+  EXPECT_TRUE(PairingCode::WellFormed(own));
+  EXPECT_NE(token, own);
+  EXPECT_EQ(200, routes.Handle(FromNetwork("GET", "/lcd.png", own)).status);
+  EXPECT_EQ(200, routes.Handle(FromNetwork("GET", "/lcd.png", token)).status);
   std::string wrong = code.Text();
   wrong[0] = wrong[0] == 'a' ? 'b' : 'a';
   for (const std::string& bad : {wrong, std::string("x"), std::string(600, 'f'), std::string()}) {
@@ -350,6 +368,23 @@ TEST_F(WebRoutesNetworkTest, PairsWithTheCodeAndDropsItFromTheAddress) {
     EXPECT_EQ("", HeaderOf(refused, "Set-Cookie"));
     routes.Handle(FromNetwork("GET", "/", "", "", "198.51.100.8"));
   }
+}
+
+TEST_F(WebRoutesNetworkTest, ABrowserPairedUnderAnEarlierCodeIsToldOfTheNewOne) {
+  PairingCode renewed;
+  std::string error;
+  ASSERT_TRUE(renewed.Generate(error)) << error;
+  WebNetwork network;
+  network.addresses = {"198.51.100.1"};
+  network.code = &renewed;
+  routes.ServeNetwork(network);
+  const WebResponse refused = routes.Handle(FromNetwork("GET", "/events", token));
+  EXPECT_EQ(403, refused.status);
+  EXPECT_EQ(0u, refused.body.find("forbidden: this emulator has a new pairing code since this "
+                                  "browser paired: open the address that lcd-emulator printed, "
+                                  "or scan its QR code, again"))
+      << refused.body;
+  EXPECT_TRUE(refused.closeAfter);
 }
 
 TEST_F(WebRoutesNetworkTest, SlowsRepeatedWrongCodesFromOneAddressAndNeverTheRightOnes) {
@@ -366,11 +401,9 @@ TEST_F(WebRoutesNetworkTest, SlowsRepeatedWrongCodesFromOneAddressAndNeverTheRig
   EXPECT_EQ(0u, slowed.body.find("too many wrong pairing codes from this address: wait 1 s"));
   EXPECT_EQ(403, routes.Handle(FromNetwork("GET", "/", wrong)).status);
   // The right cookie and the right code are answered at once, however long the wait.
+  EXPECT_EQ(200, routes.Handle(FromNetwork("GET", "/", token, nullptr, "198.51.100.9")).status);
   EXPECT_EQ(200,
-            routes.Handle(FromNetwork("GET", "/", code.Text(), nullptr, "198.51.100.9")).status);
-  EXPECT_EQ(
-      200,
-      routes.Handle(FromNetwork("GET", "/events", code.Text(), nullptr, "198.51.100.9")).status);
+            routes.Handle(FromNetwork("GET", "/events", token, nullptr, "198.51.100.9")).status);
   EXPECT_EQ(303,
             routes.Handle(FromNetwork("GET", "/", "", code.Text().c_str(), "198.51.100.9")).status);
 }
@@ -384,8 +417,7 @@ TEST_F(WebRoutesNetworkTest, ACodeAnywhereButThePairingAddressIsNoGuess) {
     for (const char* path : {"/lcd.png", "/events", "/lcd.js", "/missing"}) {
       routes.Handle(FromNetwork("GET", path, "", wrong.c_str()));
     }
-    EXPECT_EQ(200,
-              routes.Handle(FromNetwork("GET", "/lcd.png", code.Text(), wrong.c_str())).status);
+    EXPECT_EQ(200, routes.Handle(FromNetwork("GET", "/lcd.png", token, wrong.c_str())).status);
   }
   EXPECT_EQ(303, routes.Handle(FromNetwork("GET", "/", "", code.Text().c_str())).status);
   EXPECT_EQ(403, routes.Handle(FromNetwork("GET", "/lcd.png", "", code.Text().c_str())).status)
@@ -395,10 +427,10 @@ TEST_F(WebRoutesNetworkTest, ACodeAnywhereButThePairingAddressIsNoGuess) {
 TEST_F(WebRoutesNetworkTest, LetsARefusedNetworkClientGo) {
   EXPECT_TRUE(routes.Handle(FromNetwork("GET", "/", "")).closeAfter);
   EXPECT_TRUE(routes.Handle(FromNetwork("GET", "/", "f")).closeAfter);
-  WebRequest foreign = FromNetwork("GET", "/", code.Text());
+  WebRequest foreign = FromNetwork("GET", "/", token);
   foreign.host = "evil.example";
   EXPECT_TRUE(routes.Handle(foreign).closeAfter);
-  EXPECT_FALSE(routes.Handle(FromNetwork("GET", "/", code.Text())).closeAfter);
+  EXPECT_FALSE(routes.Handle(FromNetwork("GET", "/", token)).closeAfter);
   EXPECT_FALSE(routes.Handle(Request("GET", "/missing")).closeAfter) << "loopback";
 }
 
@@ -419,7 +451,7 @@ TEST_F(WebRoutesNetworkTest, ChecksHostAndOriginForTheServedAddresses) {
       {"198.51.100.1", "", 403},
   };
   for (const auto& c : cases) {
-    WebRequest request = FromNetwork("POST", "/buttons/2/down", code.Text());
+    WebRequest request = FromNetwork("POST", "/buttons/2/down", token);
     request.host = c.host;
     request.origin = c.origin;
     EXPECT_EQ(c.status, routes.Handle(request).status) << c.host << " " << c.origin;
@@ -433,10 +465,10 @@ TEST_F(WebRoutesNetworkTest, ChecksHostAndOriginForTheServedAddresses) {
 TEST_F(WebRoutesNetworkTest, ViewOnlyShowsThePictureAndRefusesTheActions) {
   Serve(true);
   for (const char* path : {"/", "/lcd.png", "/events"}) {
-    EXPECT_EQ(200, routes.Handle(FromNetwork("GET", path, code.Text())).status) << path;
+    EXPECT_EQ(200, routes.Handle(FromNetwork("GET", path, token)).status) << path;
   }
   for (const char* path : {"/buttons/1/down", "/unplug", "/plug"}) {
-    const WebResponse refused = routes.Handle(FromNetwork("POST", path, code.Text()));
+    const WebResponse refused = routes.Handle(FromNetwork("POST", path, token));
     EXPECT_EQ(403, refused.status) << path;
     EXPECT_EQ(0u, refused.body.find("forbidden: this emulator shows its LCD to the network but "
                                     "takes no actions from it (--web-lan-view-only)"));
@@ -447,7 +479,7 @@ TEST_F(WebRoutesNetworkTest, ViewOnlyShowsThePictureAndRefusesTheActions) {
   ReelRecorder recorder(core);
   WebReels reels(recorder);
   routes.ServeReels(&reels);
-  EXPECT_EQ(200, routes.Handle(FromNetwork("POST", "/reels", code.Text())).status);
+  EXPECT_EQ(200, routes.Handle(FromNetwork("POST", "/reels", token)).status);
   // The machine itself still may.
   EXPECT_EQ(204, routes.Handle(Request("POST", "/buttons/1/down")).status);
 }

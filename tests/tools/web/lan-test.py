@@ -216,6 +216,8 @@ def test_pairing_redirect(c):
         raise Failure(f'pairing answered {status}: {head}')
     if 'HttpOnly' not in cookie.group(1) or 'SameSite=Strict' not in cookie.group(1):
         raise Failure(f'the cookie is {cookie.group(1)}')
+    if cookie.group(2) == c.code:
+        raise Failure('the cookie holds the pairing code, not a token of its own')
     c.cookie = cookie.group(1).split(';')[0]
 
 
@@ -423,7 +425,8 @@ def test_loopback_page_qr(c):
 
 
 def test_view_only(c):
-    """A second emulator on the PC, view only, with its own applet and a code file."""
+    """A second emulator on the PC, view only, with its own applet and a code file, which keeps
+    the code and the phone's token across a restart."""
     port = SERVICE_PORT + 10
     code_file = os.path.join(c.args.out, 'pairing-code')
     if os.path.exists(code_file):
@@ -464,14 +467,18 @@ def test_view_only(c):
     c.driver.get('about:blank')
     # The browser noted the refused presses as failed loads, which is what they are.
     webdrive.page_errors(c.driver)
-    # The code is kept from one start to the next.
+    # The code is kept from one start to the next, and so is the browser's token.
     emulator.stop()
     again, _, code_again = start_emulator(c.args, port, '--pairing-code-file', code_file,
                                           name='code-file')
+    status, _ = webdrive.raw_request(PC, port + 2, 'GET', '/lcd.png',
+                                     {**headers, 'Cookie': cookie})
     again.stop()
     applet.stop()
     if code_again != code:
         raise Failure('the code file did not keep the code')
+    if status != 200:
+        raise Failure(f'after a restart with the same code the token was answered {status}')
 
 
 def test_reconnects_after_sleep(c):

@@ -23,4 +23,9 @@ class OwnerOnlyFile {
   // Makes path, which must not exist yet, holding text, readable and writable by this user
   // alone from its making on (no moment when others could open it); false with a message.
   static bool Create(const std::string& path, const std::string& text, std::string& error);
+  // Puts text in path's place whatever is there (a file of its own made as Create makes one,
+  // beside it as path + ".new", then renamed over it): a reader finds the old text or the new,
+  // never a part, and a link at path is replaced, not followed. False with a message, path as
+  // it was.
+  static bool Replace(const std::string& path, const std::string& text, std::string& error);
 };

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -43,8 +44,10 @@ OwnerOnlyFile::Outcome OwnerOnlyFile::Read(const std::string& path, size_t maxBy
 
 bool OwnerOnlyFile::Create(const std::string& path, const std::string& text, std::string& error) {
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  const bool written =
-      fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  // On the disk before it counts as written, so that a replacing rename never leaves it empty.
+  const bool written = fd >= 0 &&
+                       write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+                       fsync(fd) == 0;
   const int code = errno;
   if (fd >= 0 && close(fd) != 0 && written) {
     error = std::strerror(errno);
@@ -52,4 +55,20 @@ bool OwnerOnlyFile::Create(const std::string& path, const std::string& text, std
   }
   if (!written) error = std::strerror(code);
   return written;
+}
+
+bool OwnerOnlyFile::Replace(const std::string& path, const std::string& text, std::string& error) {
+  const std::string fresh = path + ".new";
+  // One left by a run that ended half-way is of no use.
+  unlink(fresh.c_str());
+  if (!Create(fresh, text, error)) {
+    unlink(fresh.c_str());
+    return false;
+  }
+  if (std::rename(fresh.c_str(), path.c_str()) != 0) {
+    error = std::strerror(errno);
+    unlink(fresh.c_str());
+    return false;
+  }
+  return true;
 }

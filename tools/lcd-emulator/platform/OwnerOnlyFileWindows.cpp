@@ -176,9 +176,27 @@ bool OwnerOnlyFile::Create(const std::string& path, const std::string& text, std
     return false;
   }
   DWORD written = 0;
+  // On the disk before it counts as written, so that a replacing move never leaves it empty.
   if (!WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
-      written != text.size()) {
+      written != text.size() || !FlushFileBuffers(file.get())) {
     error = Describe(GetLastError());
+    return false;
+  }
+  return true;
+}
+
+bool OwnerOnlyFile::Replace(const std::string& path, const std::string& text, std::string& error) {
+  const std::string fresh = path + ".new";
+  // One left by a run that ended half-way is of no use.
+  DeleteFileW(Wide(fresh).c_str());
+  if (!Create(fresh, text, error)) {
+    DeleteFileW(Wide(fresh).c_str());
+    return false;
+  }
+  if (!MoveFileExW(Wide(fresh).c_str(), Wide(path).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    error = Describe(GetLastError());
+    DeleteFileW(Wide(fresh).c_str());
     return false;
   }
   return true;

@@ -1,5 +1,8 @@
-// The code from the secure random source, the code file's checks, the constant-time comparison.
+// The code and the tokens from the secure random source, the code file's checks and its
+// rewriting, the constant-time comparisons.
 #include "tools/lcd-emulator/web/PairingCode.h"
+
+#include <sstream>
 
 #include "tools/lcd-emulator/platform/OwnerOnlyFile.h"
 #include "tools/lcd-emulator/platform/SecureRandom.h"
@@ -7,35 +10,35 @@
 namespace {
 
 constexpr size_t kBytes = PairingCode::kLength / 2;
+// The code's line and every token's, with room for a line end of two characters each.
+constexpr size_t kFileLimit = (PairingCode::kLength + 2) * (PairingCode::kMaxTokens + 1);
+
+bool SameText(const std::string& a, const std::string& b) {
+  // The length is no secret (every code and token has kLength digits); the digits are.
+  if (a.size() != PairingCode::kLength || b.size() != PairingCode::kLength) return false;
+  unsigned char difference = 0;
+  for (size_t i = 0; i < PairingCode::kLength; ++i) {
+    difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+  }
+  return difference == 0;
+}
 
 }  // namespace
 
 bool PairingCode::Generate(std::string& error) {
-  unsigned char bytes[kBytes];
   std::string why;
-  if (!FillSecureRandom(bytes, kBytes, why)) {
-    error = "no pairing code: " + why;
-    return false;
-  }
-  static const char kHex[] = "0123456789abcdef";
-  code_.clear();
-  for (unsigned char b : bytes) {
-    code_ += kHex[b >> 4];
-    code_ += kHex[b & 15];
-  }
-  return true;
+  code_ = SecureRandomHex(kBytes, why);
+  if (code_.empty()) error = "no pairing code: " + why;
+  return !code_.empty();
 }
 
-bool PairingCode::LoadOrCreate(const std::string& path, std::string& error) {
+bool PairingCode::LoadOrCreate(const std::string& path, bool renew, std::string& error) {
   std::string text, why;
-  switch (OwnerOnlyFile::Read(path, kLength + 2, text, why)) {
+  const auto outcome = OwnerOnlyFile::Read(path, kFileLimit + 1, text, why);
+  switch (outcome) {
     case OwnerOnlyFile::Outcome::kMissing:
-      if (!Generate(error)) return false;
-      if (!OwnerOnlyFile::Create(path, code_ + "\n", why)) {
-        error = "cannot write the pairing code file " + path + ": " + why;
-        return false;
-      }
-      return true;
+    case OwnerOnlyFile::Outcome::kRead:
+      break;
     case OwnerOnlyFile::Outcome::kFailed:
       error = "cannot read the pairing code file " + path + ": " + why;
       return false;
@@ -44,27 +47,57 @@ bool PairingCode::LoadOrCreate(const std::string& path, std::string& error) {
               " must be a file of yours that only you may read and write (" +
               OwnerOnlyFile::kRepair + ")";
       return false;
-    case OwnerOnlyFile::Outcome::kRead:
-      break;
   }
-  if (!text.empty() && text.back() == '\n') text.pop_back();
-  if (!WellFormed(text)) {
+  path_ = path;
+  if (outcome == OwnerOnlyFile::Outcome::kMissing || renew) {
+    if (!Generate(error)) return false;
+    const bool written = outcome == OwnerOnlyFile::Outcome::kMissing
+                             ? OwnerOnlyFile::Create(path, FileText(), why)
+                             : OwnerOnlyFile::Replace(path, FileText(), why);
+    if (!written) error = "cannot write the pairing code file " + path + ": " + why;
+    return written;
+  }
+  std::istringstream lines(text);
+  std::string line;
+  std::getline(lines, line);
+  code_ = line;
+  bool wellFormed = text.size() <= kFileLimit && WellFormed(code_);
+  while (wellFormed && std::getline(lines, line)) {
+    wellFormed = WellFormed(line);
+    tokens_.push_back(line);
+  }
+  if (!wellFormed || tokens_.size() > kMaxTokens) {
+    code_.clear();
+    tokens_.clear();
     error = "the pairing code file " + path + " does not hold a code (" + std::to_string(kLength) +
-            " hexadecimal digits); remove it to make a new one";
+            " hexadecimal digits) and the tokens of its phones; remove it to make a new one";
     return false;
   }
-  code_ = text;
   return true;
 }
 
-bool PairingCode::Matches(const std::string& candidate) const {
-  // The length is no secret (every code has kLength digits); the digits are.
-  if (code_.size() != kLength || candidate.size() != kLength) return false;
-  unsigned char difference = 0;
-  for (size_t i = 0; i < kLength; ++i) {
-    difference |= static_cast<unsigned char>(code_[i] ^ candidate[i]);
+bool PairingCode::Matches(const std::string& candidate) const { return SameText(code_, candidate); }
+
+std::string PairingCode::NewToken(std::string& error, std::string& warning) {
+  std::string token = SecureRandomHex(kBytes, error);
+  if (token.empty()) return token;
+  std::lock_guard<std::mutex> lock(mutex_);
+  tokens_.push_back(token);
+  if (tokens_.size() > kMaxTokens) tokens_.pop_front();
+  std::string why;
+  if (!path_.empty() && !OwnerOnlyFile::Replace(path_, FileText(), why)) {
+    warning =
+        "a phone paired until the emulator ends: its token cannot be kept in " + path_ + ": " + why;
   }
-  return difference == 0;
+  return token;
+}
+
+bool PairingCode::Admits(const std::string& candidate) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  bool admitted = false;
+  // Every token is compared, so that the time says nothing about which one came close.
+  for (const std::string& token : tokens_) admitted |= SameText(token, candidate);
+  return admitted;
 }
 
 bool PairingCode::WellFormed(const std::string& text) {
@@ -73,4 +106,10 @@ bool PairingCode::WellFormed(const std::string& text) {
     if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
   }
   return true;
+}
+
+std::string PairingCode::FileText() const {
+  std::string text = code_ + "\n";
+  for (const std::string& token : tokens_) text += token + "\n";
+  return text;
 }

@@ -16,7 +16,7 @@ bool WebPairing::Prepare(const EmulatorOptions& options, uint16_t port, std::str
   viewOnly_ = options.webLanViewOnly;
   const bool made = options.pairingCodeFile.empty()
                         ? code_.Generate(error)
-                        : code_.LoadOrCreate(options.pairingCodeFile, error);
+                        : code_.LoadOrCreate(options.pairingCodeFile, false, error);
   if (!made) return false;
   for (const NetworkAddress& a : MachineAddresses()) {
     addresses_.push_back(a.address);
@@ -33,7 +33,7 @@ bool WebPairing::Prepare(const EmulatorOptions& options, uint16_t port, std::str
   return true;
 }
 
-WebNetwork WebPairing::Network() const {
+WebNetwork WebPairing::Network() {
   WebNetwork network;
   network.addresses = addresses_;
   network.pairingAddress = Address();

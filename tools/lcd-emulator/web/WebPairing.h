@@ -18,7 +18,7 @@ class WebPairing {
   bool Prepare(const EmulatorOptions& options, uint16_t port, std::string& error);
 
   // Lives as long as the web view that serves it.
-  WebNetwork Network() const;
+  WebNetwork Network();
   // The lines printed at start: the address (with the code) for each address served, how to
   // use it, and the QR code of the first one where the output shows it (qr).
   std::vector<std::string> Announcement(bool qr) const;

@@ -1,30 +1,11 @@
 // Pages' reels by token, the oldest ended when too many record at once.
 #include "tools/lcd-emulator/web/WebReels.h"
 
-#include <cstdio>
-
 #include "tools/lcd-emulator/platform/SecureRandom.h"
 
-namespace {
-
-// 128 bits from the system's secure random source, as 32 hexadecimal digits: a page cannot stop
-// or fetch another's reel by guessing. Empty, with why in error, when the source fails.
-std::string NewToken(std::string& error) {
-  unsigned char bytes[16];
-  if (!FillSecureRandom(bytes, sizeof bytes, error)) return std::string();
-  std::string token;
-  for (unsigned char byte : bytes) {
-    char digits[3];
-    std::snprintf(digits, sizeof digits, "%02x", byte);
-    token += digits;
-  }
-  return token;
-}
-
-}  // namespace
-
 std::optional<std::string> WebReels::Start(std::string& error) {
-  std::string token = NewToken(error);
+  // 128 bits: a page cannot stop or fetch another's reel by guessing.
+  std::string token = SecureRandomHex(16, error);
   if (token.empty()) return std::nullopt;
   std::lock_guard<std::mutex> lock(mutex_);
   if (reels_.size() >= kMaxReels) {

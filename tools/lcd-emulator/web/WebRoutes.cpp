@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 
 #include "lcdsvc/DeviceBitmapPng.h"
 #include "tools/lcd-emulator/web/WebAssets.h"
@@ -113,6 +114,13 @@ WebResponse HowToPair() {
               "its QR code, on this device; the emulator's page on its own machine shows both.");
 }
 
+// For a browser whose token this emulator does not keep: paired under an earlier code.
+WebResponse NewCodeSince() {
+  return Text(403,
+              "forbidden: this emulator has a new pairing code since this browser paired: "
+              "open the address that lcd-emulator printed, or scan its QR code, again");
+}
+
 }  // namespace
 
 std::string WebRoutes::PairingCookieName(uint16_t port) {
@@ -125,27 +133,34 @@ void WebRoutes::ServeNetwork(WebNetwork network) { network_ = std::move(network)
 
 std::optional<WebResponse> WebRoutes::CheckPairing(const WebRequest& request) {
   const auto now = PairingThrottle::Clock::now();
-  const PairingCode& code = *network_->code;
+  PairingCode& code = *network_->code;
   // A code is a guess only at the address printed for pairing: elsewhere the argument is not
   // looked at, so that a page of another site cannot have a paired browser guess everywhere.
   const auto pair = request.path == "/" ? request.arguments.find("pair") : request.arguments.end();
   const bool presented = pair != request.arguments.end();
-  // The code's 128 bits are what stop guessing: the right code or cookie is honoured at any
+  // The code's 128 bits are what stop guessing: the right code or token is honoured at any
   // time, and only wrong ones wait, so that guesses charged to an address (by a page of another
   // site in the paired phone's browser, say) never refuse that address its own pages.
   if (presented && PairingCode::WellFormed(pair->second) && code.Matches(pair->second)) {
     throttle_.Succeeded(request.peer);
-    // The code goes into the cookie, and the address bar drops it with the redirect (always to
-    // the page: a path given by the client could lead elsewhere).
+    // The browser gets a token of its own: a cookie goes to every port of the host, and so to
+    // any program listening there, which must not learn the code from it.
+    std::string error, warning;
+    const std::string token = code.NewToken(error, warning);
+    if (token.empty()) return Text(500, "cannot pair: " + error);
+    if (!warning.empty()) std::fprintf(stderr, "lcd-emulator: %s\n", warning.c_str());
+    // The address bar drops the code with the redirect (always to the page: a path given by the
+    // client could lead elsewhere).
     WebResponse redirect = Answer(303, "", "");
     redirect.headers.emplace_back("Location", "/");
-    redirect.headers.emplace_back("Set-Cookie", PairingCookieName(port_) + "=" + pair->second +
+    redirect.headers.emplace_back("Set-Cookie", PairingCookieName(port_) + "=" + token +
                                                     "; Path=/; Max-Age=2592000; HttpOnly; "
                                                     "SameSite=Strict");
     return redirect;
   }
   const std::string& cookie = request.pairingCookie;
-  if (PairingCode::WellFormed(cookie) && code.Matches(cookie)) return std::nullopt;
+  const bool tokenLike = PairingCode::WellFormed(cookie);
+  if (tokenLike && code.Admits(cookie)) return std::nullopt;
   if (!presented && cookie.empty()) return HowToPair();
   const auto wait = throttle_.WaitFor(request.peer, now);
   if (wait > PairingThrottle::Clock::duration::zero()) {
@@ -156,6 +171,9 @@ std::optional<WebResponse> WebRoutes::CheckPairing(const WebRequest& request) {
     return slowed;
   }
   throttle_.Failed(request.peer, now);
+  // A token of the right form that is not kept: most likely one this emulator made under a code
+  // it has since replaced.
+  if (!presented && tokenLike) return NewCodeSince();
   return HowToPair();
 }
 

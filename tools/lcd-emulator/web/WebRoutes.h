@@ -22,15 +22,15 @@ struct WebRequest {
   std::string origin;                            // the Origin header, empty when there is none
   std::string peer;                              // the client's address, e.g. "192.0.2.2"
   bool fromLoopback = true;                      // the client is this machine
-  std::string pairingCookie;                     // its value, empty when there is none
+  std::string pairingCookie;                     // its token, empty when there is none
 };
 
 // What the web view serves on the local network besides loopback.
 struct WebNetwork {
   std::vector<std::string> addresses;  // this machine's addresses served, e.g. "192.0.2.1"
   std::string pairingAddress;          // the address to open on a phone, with the code
-  const PairingCode* code = nullptr;
-  QrCode qr;  // of pairingAddress
+  PairingCode* code = nullptr;         // makes the tokens of the browsers that pair
+  QrCode qr;                           // of pairingAddress
   bool viewOnly = false;
 };
 
@@ -48,8 +48,8 @@ class WebRoutes {
  public:
   static constexpr int kMaxPngScale = 8;
 
-  // The cookie that a paired browser sends; its name holds the port, so that two emulators on
-  // one machine keep theirs apart.
+  // The cookie that a paired browser sends, its token; its name holds the port, so that two
+  // emulators on one machine keep theirs apart.
   static std::string PairingCookieName(uint16_t port);
 
   // port: where the server listens, the only one that the Host header may name.
