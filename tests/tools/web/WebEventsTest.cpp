@@ -51,7 +51,7 @@ TEST(WebEvents, WritesTheStateAsOneLineOfJson) {
   first.hasImage = true;
   AppletState second;
   second.id = 2;
-  second.name = "q\"b\\n\nt\t\x7f\xc3\xa9";
+  second.name = "q\"b\\n\nt\t\x7f\xc3\xa9\xff";
   second.priority = 128;
   second.hasImage = true;
   second.onDisplay = true;
@@ -59,7 +59,8 @@ TEST(WebEvents, WritesTheStateAsOneLineOfJson) {
   EXPECT_EQ(
       "{\"plugged\":false,\"buttons\":5,\"shown\":2,\"stale\":3,\"applets\":["
       "{\"id\":1,\"name\":\"plain\",\"priority\":64,\"image\":true,\"shown\":false},"
-      "{\"id\":2,\"name\":\"q\\\"b\\\\n\\u000at\\u0009\\u007f\xc3\xa9\",\"priority\":128,"
+      // Escaped as JSON, what is past ASCII too; a byte that is no UTF-8 is U+FFFD.
+      "{\"id\":2,\"name\":\"q\\\"b\\\\n\\nt\\t\\u007f\\u00e9\\ufffd\",\"priority\":128,"
       "\"image\":true,\"shown\":true}]}",
       DataOf(StateEvent(state), "state"));
   EXPECT_EQ("{\"plugged\":true,\"buttons\":0,\"shown\":-1,\"stale\":0,\"applets\":[]}",

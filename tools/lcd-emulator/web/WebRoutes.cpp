@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include <nlohmann/json.hpp>
+
 #include "lcdsvc/DeviceBitmapPng.h"
 #include "tools/lcd-emulator/web/WebAssets.h"
 
@@ -178,10 +180,10 @@ std::optional<WebResponse> WebRoutes::CheckPairing(const WebRequest& request) {
 }
 
 WebResponse WebRoutes::Pairing() const {
-  std::string json = "{\"address\":\"" + network_->pairingAddress +
-                     "\",\"size\":" + std::to_string(network_->qr.Size()) + ",\"modules\":\"" +
-                     network_->qr.Modules() + "\"}";
-  return Answer(200, "application/json", json);
+  const nlohmann::ordered_json json = {{"address", network_->pairingAddress},
+                                       {"size", network_->qr.Size()},
+                                       {"modules", network_->qr.Modules()}};
+  return Answer(200, "application/json", json.dump());
 }
 
 WebResponse WebRoutes::Handle(const WebRequest& request) {
@@ -309,7 +311,7 @@ WebResponse WebRoutes::StartReel() {
   std::string error;
   const std::optional<std::string> token = reels_->Start(error);
   if (!token) return Text(500, "cannot record: " + error);
-  return Answer(200, "application/json", "{\"reel\":\"" + *token + "\"}");
+  return Answer(200, "application/json", nlohmann::json{{"reel", *token}}.dump());
 }
 
 WebResponse WebRoutes::StopReel(const std::string& token) {
