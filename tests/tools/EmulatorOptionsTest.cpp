@@ -95,21 +95,27 @@ TEST(EmulatorOptions, EveryRangeAcceptsItsTopValue) {
 }
 
 TEST(EmulatorOptions, ParsesTheNetworkMode) {
+  const char* const kNeedsWebLan =
+      "--web-lan-view-only, --pairing-code-file and --new-pairing-code need --web-lan";
   EmulatorOptions o;
   std::string error;
   ASSERT_TRUE(ParseEmulatorOptions({}, o, error));
   EXPECT_FALSE(o.webLan);
+  EXPECT_FALSE(o.newPairingCode);
   ASSERT_TRUE(ParseEmulatorOptions(
-      {"--web-lan", "--web-lan-view-only", "--pairing-code-file", "code"}, o, error));
+      {"--web-lan", "--web-lan-view-only", "--pairing-code-file", "code", "--new-pairing-code"}, o,
+      error));
   EXPECT_TRUE(o.webLan);
   EXPECT_TRUE(o.webLanViewOnly);
   EXPECT_EQ("code", o.pairingCodeFile);
+  EXPECT_TRUE(o.newPairingCode);
   const struct {
     std::vector<std::string> args;
     const char* error;
   } refused[] = {
-      {{"--web-lan-view-only"}, "--web-lan-view-only and --pairing-code-file need --web-lan"},
-      {{"--pairing-code-file", "f"}, "--web-lan-view-only and --pairing-code-file need --web-lan"},
+      {{"--web-lan-view-only"}, kNeedsWebLan},
+      {{"--pairing-code-file", "f"}, kNeedsWebLan},
+      {{"--new-pairing-code"}, kNeedsWebLan},
       {{"--web-lan", "--pairing-code-file", ""}, "--pairing-code-file: needs a file"},
       {{"--web-lan", "--no-web"}, "--web-lan needs the web view: leave out --no-web"},
   };

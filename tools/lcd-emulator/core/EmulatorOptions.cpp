@@ -8,8 +8,10 @@ constexpr int kMaxRecordLimitKib = 1 << 20;
 constexpr int kMaxLifetimeSeconds = 86400 * 365;
 
 void CheckTogether(const EmulatorOptions& options) {
-  if ((options.webLanViewOnly || !options.pairingCodeFile.empty()) && !options.webLan) {
-    throw CLI::ValidationError("--web-lan-view-only and --pairing-code-file need --web-lan");
+  if ((options.webLanViewOnly || !options.pairingCodeFile.empty() || options.newPairingCode) &&
+      !options.webLan) {
+    throw CLI::ValidationError(
+        "--web-lan-view-only, --pairing-code-file and --new-pairing-code need --web-lan");
   }
   if (options.webLan && !options.web) {
     throw CLI::ValidationError("--web-lan needs the web view: leave out --no-web");
@@ -58,11 +60,14 @@ std::unique_ptr<ProgramCommandLine> EmulatorCommandLine(EmulatorOptions& options
                "with --web-lan: the network sees the LCD but\n"
                "cannot press or unplug");
   app.add_option("--pairing-code-file", options.pairingCodeFile,
-                 "with --web-lan: keep the code in FILE (made,\n"
-                 "owner-only, when missing) instead of a new one at\n"
-                 "every start")
+                 "with --web-lan: keep the code and the paired\n"
+                 "phones' tokens in FILE (made, owner-only, when\n"
+                 "missing) instead of this user's kept code")
       ->type_name("FILE")
       ->check(ProgramCommandLine::NotEmpty("a file"));
+  app.add_flag("--new-pairing-code", options.newPairingCode,
+               "with --web-lan: a new pairing code in place of the\n"
+               "kept one; every phone paired before pairs again");
   app.add_option("--snapshot-dir", options.snapshotDir,
                  "where PNG snapshots go (key s, control command\n"
                  "snapshot)")

@@ -16,7 +16,8 @@ struct EmulatorOptions {
   int webPort = -1;             // -1: kDefaultWebPort, given up with a warning when it is taken
   bool webLan = false;          // the web view also on the machine's network addresses
   bool webLanViewOnly = false;  // and there without the actions
-  std::string pairingCodeFile;  // keeps the pairing code from one start to the next
+  std::string pairingCodeFile;  // keeps the pairing code; empty: the user's kept code
+  bool newPairingCode = false;  // a new code in the kept one's place
   std::string snapshotDir;
   bool everyFrame = false;
   std::string recordFile;   // a reel recorded from start to exit

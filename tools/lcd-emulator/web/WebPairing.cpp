@@ -2,6 +2,7 @@
 #include "tools/lcd-emulator/web/WebPairing.h"
 
 #include "tools/lcd-emulator/platform/NetworkAddresses.h"
+#include "tools/lcd-emulator/platform/UserDataFolder.h"
 
 namespace {
 
@@ -14,10 +15,7 @@ std::string AddressToOpen(const std::string& host, uint16_t port, const std::str
 bool WebPairing::Prepare(const EmulatorOptions& options, uint16_t port, std::string& error) {
   port_ = port;
   viewOnly_ = options.webLanViewOnly;
-  const bool made = options.pairingCodeFile.empty()
-                        ? code_.Generate(error)
-                        : code_.LoadOrCreate(options.pairingCodeFile, false, error);
-  if (!made) return false;
+  // The addresses first: without one nothing is served, and no file is made for nothing.
   for (const NetworkAddress& a : MachineAddresses()) {
     addresses_.push_back(a.address);
     adapters_.push_back(a.adapter);
@@ -26,6 +24,10 @@ bool WebPairing::Prepare(const EmulatorOptions& options, uint16_t port, std::str
     error = "this machine has no network address to serve the web view on";
     return false;
   }
+  // This user's kept code, when no file is named.
+  const std::string path = options.pairingCodeFile.empty() ? UserDataFile("pairing-code", error)
+                                                           : options.pairingCodeFile;
+  if (path.empty() || !code_.LoadOrCreate(path, options.newPairingCode, error)) return false;
   if (!qr_.Encode(AddressToOpen(addresses_.front(), port_, code_.Text()))) {
     error = "the pairing address does not fit in a QR code";
     return false;

@@ -13,8 +13,9 @@
 
 class WebPairing {
  public:
-  // Makes or loads the code (--pairing-code-file) and finds the addresses; false with a message
-  // when there is no code or no address.
+  // Finds the addresses and loads the code (from --pairing-code-file, else this user's kept code
+  // in the user's data folder), made when there is none or when a new one is asked for
+  // (--new-pairing-code); false with a message when there is no address or no code.
   bool Prepare(const EmulatorOptions& options, uint16_t port, std::string& error);
 
   // Lives as long as the web view that serves it.
