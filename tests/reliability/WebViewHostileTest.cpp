@@ -101,7 +101,7 @@ TEST_F(WebViewHostileTest, AClosedPageFreesItsPlaceAtOnce) {
   ASSERT_EQ("HTTP/1.1 200 OK", first) << "the closed stream's place was never freed";
   std::printf(
       "closed event stream: its place taken again %.1f ms after the close (the "
-      "keep-alive comes every 15 s)\n",
+      "alive event comes every 5 s)\n",
       Milliseconds(taken - closed));
 }
 

@@ -470,8 +470,8 @@ TEST_F(WebRoutesNetworkTest, ViewOnlyShowsThePictureAndRefusesTheActions) {
   for (const char* path : {"/buttons/1/down", "/unplug", "/plug"}) {
     const WebResponse refused = routes.Handle(FromNetwork("POST", path, token));
     EXPECT_EQ(403, refused.status) << path;
-    EXPECT_EQ(0u, refused.body.find("forbidden: this emulator shows its LCD to the network but "
-                                    "takes no actions from it (--web-lan-view-only)"));
+    EXPECT_EQ(0u, refused.body.find("forbidden: view only: this emulator shows its LCD to the "
+                                    "network but takes no actions from it (--web-lan-view-only)"));
   }
   EXPECT_EQ(0u, core.State().buttons);
   EXPECT_TRUE(core.IsPlugged());

@@ -47,10 +47,12 @@ PNG_PICTURE = '''
 
 
 class Context:
-    def __init__(self, args, driver, url, control_port, service_port, applet, background):
+    def __init__(self, args, driver, url, control_port, service_port, applet, background,
+                 emulator):
         self.args, self.driver, self.url = args, driver, url
         self.control_port, self.service_port = control_port, service_port
         self.applet, self.background = applet, background
+        self.emulator = emulator
 
     def control(self, command):
         return flightlcdtest.control(self.control_port, command)
@@ -175,12 +177,13 @@ def test_record_downloads_a_reel(c):
     record.click()
     name = wait_for('the reel downloaded', lambda: next(
         (os.path.basename(f) for f in glob.glob(os.path.join(folder, '*.png'))), None))
-    if not re.fullmatch(r'lcd-reel-\d{8}-\d{6}\.png', name):
+    # Named as the emulator's window names its reels, in local time.
+    if not re.fullmatch(r'reel-' + time.strftime('%Y%m%d') + r'-\d{6}\.png', name):
         raise Failure(f'the reel is named {name}')
     pictures = {rows for rows, _ in reeldecode.frames(os.path.join(folder, name))}
     if len(pictures) < 4:
         raise Failure(f'the reel of 1.5 s holds {len(pictures)} pictures')
-    note = c.driver.find_element(By.ID, 'reel-note').text
+    note = c.driver.find_element(By.ID, 'note').text
     if name not in note:
         raise Failure(f'the page says {note!r} after the download')
     # A page that goes away while recording lets its reel go.
@@ -263,6 +266,38 @@ def test_click_switches_flight_page(c):
     wait_for('page 1 of the applet on display', lambda: right_columns_lit(c) == 0)
 
 
+def test_lost_mark_until_the_emulator_is_back(c):
+    """The emulator killed: the page dims the last picture at once and counts the seconds it
+    has been out of reach; started again on the same ports, the page is live by itself."""
+    os.killpg(c.emulator.child.pid, signal.SIGKILL)
+    c.emulator.child.wait()
+    killed = time.monotonic()
+    screen = c.driver.find_element(By.ID, 'screen')
+    lost_note = c.driver.find_element(By.ID, 'lost-note')
+    wait_for('the picture marked as out of reach',
+             lambda: 'lost' in screen.get_attribute('class'), 3)
+    print(f'    marked {(time.monotonic() - killed) * 1000:.0f} ms after the kill')
+    time.sleep(2.2)
+    text = lost_note.text
+    if not re.fullmatch(r'emulator not reachable for ([2-9]|\d\d+) s', text):
+        raise Failure(f'2 s after the kill the picture says {text!r}')
+    if c.driver.find_element(By.ID, 'link').text != 'emulator not reachable, retrying':
+        raise Failure('the link still says live')
+    c.driver.save_screenshot(os.path.join(c.args.out, 'emulator-web-lost.png'))
+    port = int(c.url.rsplit(':', 1)[1].strip('/'))
+    say('starting the emulator again on the same ports')
+    c.emulator = Program(c.args.out, 'emulator-again', [
+        *runner(c.args.emulator, c.args.wine_run), '--no-view', '--port', str(c.service_port),
+        '--control-port', str(c.control_port), '--web-port', str(port)])
+    c.emulator.wait_for_output(r'web view on http', 60)
+    wait_for('the page live again', lambda: 'lost' not in screen.get_attribute('class') and
+             c.driver.find_element(By.ID, 'link').text == 'live', 15)
+    webdrive.match_emulator_picture(c.control_port, 'the picture after the restart',
+                                    lambda: webdrive.canvas_picture(c.driver)['rows'])
+    # The browser noted the refused connections as failed loads, which is what they were.
+    webdrive.page_errors(c.driver)
+
+
 def downloads_into(c, name):
     """An empty folder under out, where the browser's downloads go from now on."""
     folder = os.path.join(c.args.out, name)
@@ -302,7 +337,8 @@ def c(args):
     driver = webdrive.start_chromium(args.out, (900, 600))
     try:
         driver.get(url)
-        yield Context(args, driver, url, control_port, service_port, applet, background)
+        yield Context(args, driver, url, control_port, service_port, applet, background,
+                      emulator)
     finally:
         driver.quit()
         Program.stop_all()

@@ -453,6 +453,8 @@ def test_view_only(c):
                                     lambda: webdrive.canvas_picture(c.driver)['rows'])
     before = len(applet.output())
     webdrive.tap(c.driver, c.soft(1))
+    note = c.driver.find_element('id', 'note')
+    wait_for('the page to say it is view only', lambda: note.text.startswith('view only: '))
     headers = {'Host': f'{PC}:{port + 2}'}
     status, answer = webdrive.raw_request(PC, port + 2, 'GET', f'/?pair={code}', headers)
     cookie = re.search(r'Set-Cookie: (lcd-pairing-\d+=[0-9a-f]{32})', answer).group(1)
@@ -498,6 +500,57 @@ def test_reconnects_after_sleep(c):
     wait_for('the page live again', lambda: c.driver.find_element('id', 'link').text == 'live', 15)
     test_phone_shows_picture(c)
     # The failed loads while offline are what was asked for.
+    webdrive.page_errors(c.driver)
+
+
+def test_pairs_once_until_a_new_code(c):
+    """The code is kept for the user, in an owner-only file of the user's data folder: the
+    emulator started again has the same code and the phone's page is live again by itself;
+    started with --new-pairing-code it has another, and the phone's page says so, with the
+    server's reason, until the phone pairs again."""
+    before = c.code
+    if not c.args.emulator.endswith('.exe'):
+        kept = os.path.join(os.environ['XDG_DATA_HOME'], 'flightlcd', 'lcd-emulator',
+                            'pairing-code')
+        with open(kept) as f:
+            if f.readline().strip() != before or os.stat(kept).st_mode & 0o777 != 0o600:
+                raise Failure(f'{kept} does not keep the code for its owner alone')
+    c.driver.get(BASE)
+    link = c.driver.find_element('id', 'link')
+    wait_for('the phone\'s page live', lambda: link.text == 'live')
+
+    def restart(*extra):
+        # A demo client gives up on a service that is gone for long (the .exe's start): new ones
+        # come with the emulator, in the same order, so that the one on display is applet 1.
+        for program in (c.emulator, c.applet, c.background):
+            program.stop()
+        c.emulator, c.address, c.code = start_emulator(c.args, SERVICE_PORT, *extra)
+        env = {'LCDSVC_ADDRESS': f'127.0.0.1:{SERVICE_PORT}'}
+        c.applet = Program(c.args.out, 'demo-client-again', [
+            c.args.demo_client, '--interval', '100'], env)
+        wait_for('the demo client on display', lambda: 'shown=1' in c.control('state')[0], 15)
+        c.background = Program(c.args.out, 'background-client-again', [
+            c.args.demo_client, '--name', 'second demo', '--priority', '64', '--interval',
+            '100'], env)
+    restart()
+    if c.code != before:
+        raise Failure('started again, the emulator has another code')
+    wait_for('the phone\'s page live again', lambda: link.text == 'live', 15)
+    restart('--new-pairing-code')
+    if c.code == before:
+        raise Failure('--new-pairing-code kept the code')
+    lost = c.driver.find_element('id', 'lost-note')
+    told = 'this emulator has a new pairing code: scan its QR code again'
+    wait_for('the phone told of the new code', lambda: lost.text == told, 15)
+    note = c.driver.find_element('id', 'note').text
+    if 'has a new pairing code since this browser paired' not in note:
+        raise Failure(f'the phone\'s page gives no reason: {note!r}')
+    c.driver.save_screenshot(os.path.join(c.args.out, 'emulator-phone-new-code.png'))
+    status, _ = c.stranger('GET', '/lcd.png', {'Cookie': c.cookie}, PHONE)
+    if status != 403:
+        raise Failure(f'the token of the earlier code answered {status}')
+    test_phone_pairs(c)
+    # The browser noted the refused stream as a failed load, which is what it was.
     webdrive.page_errors(c.driver)
 
 
@@ -640,6 +693,10 @@ def c(args):
     """On the PC: the emulator, the applets, and the phone's browser through its driver."""
     context = Context(args, args.phone_namespace)
     end_wine = own_wine_server(args) if args.emulator.endswith('.exe') else None
+    if not end_wine:
+        # The user's kept code goes into a data folder of the test's own.
+        os.environ['XDG_DATA_HOME'] = os.path.join(os.path.abspath(args.out), 'data')
+        shutil.rmtree(os.environ['XDG_DATA_HOME'], ignore_errors=True)
     try:
         env = {'LCDSVC_ADDRESS': f'127.0.0.1:{SERVICE_PORT}'}
         every = ['--interval', '100']

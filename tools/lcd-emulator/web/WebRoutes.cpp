@@ -233,8 +233,8 @@ WebResponse WebRoutes::Handle(const WebRequest& request) {
     // A reel shows only what the page already sees: view-only pages may record.
     if (action && !reel && fromNetwork && network_->viewOnly) {
       return Text(403,
-                  "forbidden: this emulator shows its LCD to the network but takes no "
-                  "actions from it (--web-lan-view-only)");
+                  "forbidden: view only: this emulator shows its LCD to the network but "
+                  "takes no actions from it (--web-lan-view-only)");
     }
     switch (route) {
       case Route::kAsset: {
@@ -321,7 +321,7 @@ WebResponse WebRoutes::StopReel(const std::string& token) {
                          " pages recording at once end the oldest reel)");
   }
   WebResponse answer = Answer(200, "image/png", std::string(reel->begin(), reel->end()));
-  answer.headers.emplace_back("Content-Disposition", "attachment; filename=\"lcd-reel.png\"");
+  answer.headers.emplace_back("Content-Disposition", "attachment; filename=\"reel.png\"");
   return answer;
 }
 

@@ -19,7 +19,8 @@ constexpr uint32_t kHeaderLimit = 16 * 1024;
 // No address takes a body: one that comes is read (up to this) and dropped.
 constexpr uint64_t kBodyLimit = 64 * 1024;
 
-const std::string kKeepAliveComment = ": keep-alive\n\n";
+// An event, not a comment, so that the page sees it and knows a silent stream for a dead one.
+const std::string kAliveEvent = "event: alive\ndata: 1\n\n";
 // A page that lost the stream asks again after a second.
 const std::string kRetry = "retry: 1000\n\n";
 
@@ -286,7 +287,7 @@ void WebSession::OnDeadline() {
       Close();
       break;
     case Phase::kIdleStream:
-      Send({asio::buffer(kKeepAliveComment)});
+      Send({asio::buffer(kAliveEvent)});
       break;
   }
 }

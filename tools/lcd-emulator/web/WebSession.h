@@ -44,8 +44,8 @@ class WebSession : public std::enable_shared_from_this<WebSession> {
   using Socket = boost::asio::ip::tcp::socket;
   // A write that the peer does not take for this long ends the connection.
   static constexpr auto kStalledAnswer = std::chrono::seconds(60);
-  // An event stream with nothing to send sends a comment this often.
-  static constexpr auto kKeepAlive = std::chrono::seconds(15);
+  // An event stream with nothing to send sends an "alive" event this often.
+  static constexpr auto kKeepAlive = std::chrono::seconds(5);
 
   // ticket: the peer's place (WebPlaces::TakeConnection), which the session gives back when it
   // ends; a session without one (0) only says so and closes.

@@ -18,6 +18,8 @@ const plugButton = document.getElementById('plug');
 const save = document.getElementById('save');
 const appletRows = document.getElementById('applets');
 const noApplets = document.getElementById('no-applets');
+const lostNote = document.getElementById('lost-note');
+const note = document.getElementById('note');
 
 let plugged = true;
 let serverButtons = 0;
@@ -40,12 +42,15 @@ function drawFrame(base64) {
 }
 
 function showButtons() {
-  // A long press on a phone would open a menu or select text instead of holding the button.
-softButtons.forEach((element) => element.addEventListener('contextmenu', (e) => e.preventDefault()));
-
-softButtons.forEach((element, b) => {
+  softButtons.forEach((element, b) => {
     element.classList.toggle('down', held.has(b) || ((serverButtons >> b) & 1) === 1);
   });
+}
+
+// A line under the actions: what became of a reel, or why the emulator refused something.
+function say(text) {
+  note.textContent = text;
+  note.hidden = !text;
 }
 
 function cell(row, text) {
@@ -77,11 +82,15 @@ function showState(state) {
   document.dispatchEvent(new CustomEvent('lcd-state', { detail: state }));
 }
 
-// One after the other, so that a release never overtakes its press.
+// One after the other, so that a release never overtakes its press. A refusal says why (on a
+// view-only page: "view only: ...").
 let pending = Promise.resolve();
 function post(path) {
   pending = pending
     .then(() => fetch(path, { method: 'POST' }))
+    .then(async (answer) => {
+      if (answer.status === 403) say((await answer.text()).trim().replace(/^forbidden: /, ''));
+    })
     .catch(() => {});
 }
 
@@ -135,9 +144,13 @@ window.addEventListener('blur', () => [...held].forEach(release));
 
 plugButton.addEventListener('click', () => post(plugged ? '/unplug' : '/plug'));
 
-// Now as YYYYMMDD-HHMMSS, for the names of downloads.
+// Now as YYYYMMDD-HHMMSS in local time, for the names of downloads, as the emulator's window
+// names its files.
 function timeStamp() {
-  return new Date().toISOString().slice(0, 19).replace(/[-:]/g, '').replace('T', '-');
+  const now = new Date();
+  const two = (n) => String(n).padStart(2, '0');
+  return `${now.getFullYear()}${two(now.getMonth() + 1)}${two(now.getDate())}-` +
+    `${two(now.getHours())}${two(now.getMinutes())}${two(now.getSeconds())}`;
 }
 
 save.addEventListener('click', () => {
@@ -146,29 +159,111 @@ save.addEventListener('click', () => {
 
 paint(() => false);
 
-// The browser retries a lost stream by itself, but gives up on a refusal (more live pages than
-// the emulator takes); then, and whenever the page comes back into view (a phone or laptop that
-// slept may hold a stream that is dead without knowing), the page connects anew.
+// The browser retries a lost stream by itself, but gives up on a refusal; then, and whenever the
+// page comes back into view (a phone or laptop that slept may hold a stream that is dead without
+// knowing), the page connects anew. While the stream is lost the last picture stays, dimmed and
+// marked, so that it is never taken for a live one.
 let events = null;
 let retry = null;
+let lostSince = null;
+let lostClock = null;
+let silence = null;
+// The server sends something at least every 5 s: a stream silent for longer is dead, as when the
+// phone's network goes without a word.
+const SILENCE_MS = 12000;
+
+function showLost(text) {
+  screen.classList.add('lost');
+  lostNote.textContent = text;
+  link.classList.remove('live');
+}
+
+function lost() {
+  if (lostSince === null) lostSince = Date.now();
+  const count = () => {
+    const seconds = Math.floor((Date.now() - lostSince) / 1000);
+    showLost(`emulator not reachable for ${seconds} s`);
+    link.textContent = 'emulator not reachable, retrying';
+  };
+  count();
+  clearInterval(lostClock);
+  lostClock = setInterval(count, 1000);
+}
+
+function found() {
+  clearInterval(lostClock);
+  lostSince = null;
+  screen.classList.remove('lost');
+  link.textContent = 'live';
+  link.classList.add('live');
+}
+
+function heard() {
+  clearTimeout(silence);
+  silence = setTimeout(() => {
+    lost();
+    connect();
+  }, SILENCE_MS);
+}
+
+// The stream was refused: the server's answer to the same request says why.
+async function refused() {
+  let answer;
+  const asking = new AbortController();
+  try {
+    answer = await fetch('/events', { signal: asking.signal });
+  } catch (unreachable) {
+    lost();
+    retry = setTimeout(connect, 5000);
+    return;
+  }
+  if (answer.ok) {
+    asking.abort();
+    retry = setTimeout(connect, 1000);
+    return;
+  }
+  const reason = (await answer.text()).trim();
+  clearInterval(lostClock);
+  lostSince = null;
+  if (answer.status === 403) {
+    // This page was let in before, so the emulator no longer knows its pairing: it has a new
+    // code. Only the user can pair again; asking again would count as a wrong code.
+    showLost('this emulator has a new pairing code: scan its QR code again');
+    link.textContent = 'not paired';
+    say(reason);
+    return;
+  }
+  showLost('refused by the emulator');
+  link.textContent = 'refused, retrying';
+  say(reason);
+  const wait = Number(answer.headers.get('Retry-After')) || 5;
+  retry = setTimeout(connect, wait * 1000);
+}
 
 function connect() {
   clearTimeout(retry);
   if (events) events.close();
   events = new EventSource('/events');
-  events.addEventListener('frame', (event) => drawFrame(event.data));
-  events.addEventListener('state', (event) => showState(JSON.parse(event.data)));
+  for (const [name, handle] of [
+    ['frame', (event) => drawFrame(event.data)],
+    ['state', (event) => showState(JSON.parse(event.data))],
+    ['alive', () => {}],
+  ]) {
+    events.addEventListener(name, (event) => {
+      heard();
+      handle(event);
+    });
+  }
   events.addEventListener('open', () => {
-    link.textContent = 'live';
-    link.classList.add('live');
+    heard();
+    found();
   });
   events.addEventListener('error', () => {
-    link.classList.remove('live');
+    clearTimeout(silence);
     if (events.readyState === EventSource.CLOSED) {
-      link.textContent = 'refused: too many pages open? retrying';
-      retry = setTimeout(connect, 5000);
+      refused();
     } else {
-      link.textContent = 'emulator not reachable, retrying';
+      lost();
     }
   });
 }

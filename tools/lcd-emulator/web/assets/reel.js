@@ -3,7 +3,6 @@
 'use strict';
 
 const recordButton = document.getElementById('record');
-const reelNote = document.getElementById('reel-note');
 const staleNote = document.getElementById('stale');
 let reelToken = null;
 
@@ -20,11 +19,6 @@ function download(blob, name) {
   link.click();
   link.remove();
   setTimeout(() => URL.revokeObjectURL(link.href), 60000);
-}
-
-function say(text) {
-  reelNote.textContent = text;
-  reelNote.hidden = false;
 }
 
 function showRecording(recording) {
@@ -45,7 +39,7 @@ async function stopReel() {
   showRecording(false);
   const answer = await answerOf(await fetch(`/reels/${token}/stop`, { method: 'POST' }));
   const reel = await answer.blob();
-  const name = `lcd-reel-${timeStamp()}.png`;
+  const name = `reel-${timeStamp()}.png`;
   download(reel, name);
   say(`reel downloaded: ${name} (${reel.size} bytes)`);
 }
