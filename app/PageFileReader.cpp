@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "app/DecodeDatagram.h"
+#include "app/PageFileText.h"
 #include "lcdsvc/DeviceBitmap.h"
 
 namespace {
@@ -84,8 +85,9 @@ class Reader {
 
  private:
   void Error(const toml::source_region& where, std::string message) {
-    errors_.push_back({static_cast<int>(where.begin.line), static_cast<int>(where.begin.column),
-                       std::move(message)});
+    const int line = static_cast<int>(where.begin.line);
+    errors_.push_back(
+        {line, text_.FileColumn(line, static_cast<int>(where.begin.column)), std::move(message)});
   }
   void CheckKeys(const toml::table& table, std::initializer_list<const char*> keys,
                  const std::string& what);
@@ -110,6 +112,7 @@ class Reader {
   void Page(const toml::node& node, PageLayout& layout);
   void Buttons(const toml::node& node, int pages, PageLayout& layout);
 
+  PageFileText text_;
   std::vector<PageFileError> errors_;
 };
 
@@ -447,7 +450,13 @@ PageFileReading Reader::Read(std::string_view text) {
     reading.errors = std::move(errors_);
     return reading;
   }
-  toml::parse_result parsed = toml::parse(text);
+  PageFileError unreadable;
+  if (!text_.Make(text, unreadable)) {
+    errors_.push_back(unreadable);
+    reading.errors = std::move(errors_);
+    return reading;
+  }
+  toml::parse_result parsed = toml::parse(text_.Ascii());
   if (!parsed) {
     const toml::parse_error& error = parsed.error();
     Error(error.source(), std::string(error.description()));

@@ -67,10 +67,14 @@ TEST(PageFileReader, AnItemCarriesEveryKeyIntoTheLayout) {
 }
 
 TEST(PageFileReader, ALabelKeepsItsLatin1TextAndWidthDefaultsToTheRightEdge) {
-  const PageFileReading reading = ReadPageFile(OneItem("{ label = \"EGT °F\", x = 100, y = 0 }"));
+  const PageFileReading reading =
+      ReadPageFile("# Temperatures in °F → a comment may hold any character\n" +
+                   OneItem("{ label = \"EGT °F\", x = 100, y = 0 }, { label = "
+                           "\"\"\"é\\u00E8\"\"\", x = 0, y = 0 }"));
   ASSERT_TRUE(reading.errors.empty()) << reading.errors.front().message;
   EXPECT_EQ(L"EGT \u00B0F", reading.layout.pages[0][0].label);
   EXPECT_EQ(60, reading.layout.pages[0][0].width);
+  EXPECT_EQ(L"\u00E9\u00E8", reading.layout.pages[0][1].label);
 }
 
 // The error is at the first `at` on its line; "\n" stands for the line's end, or the file's.
@@ -85,7 +89,12 @@ struct BadFile {
 int ColumnOf(const std::string& text, int line, const char* at) {
   size_t start = 0;
   for (int i = 1; i < line; ++i) start = text.find('\n', start) + 1;
-  return static_cast<int>(std::min(text.find(at, start), text.size()) - start) + 1;
+  const size_t end = std::min(text.find(at, start), text.size());
+  // Columns count characters, not bytes.
+  return static_cast<int>(std::count_if(text.begin() + static_cast<long>(start),
+                                        text.begin() + static_cast<long>(end),
+                                        [](char c) { return (c & 0xC0) != 0x80; })) +
+         1;
 }
 
 TEST(PageFileReader, EachBadFileGetsItsErrorAtItsPlace) {
@@ -126,6 +135,16 @@ TEST(PageFileReader, EachBadFileGetsItsErrorAtItsPlace) {
        "\"ft", "the unit \"ft\" does not fit ias, a speed"},
       {"undrawable label", OneItem("{ label = \"\u2192 N\", x = 0, y = 0 }"), 3, "\"\u2192",
        "U+2192, which the LCD's face cannot draw"},
+      {"beyond ASCII outside quotes", OneItem("{ label = \"EGT\" °F\", x = 0, y = 0 }"), 3, "°",
+       "beyond ASCII outside quotes"},
+      {"beyond ASCII in single quotes", OneItem("{ label = 'EGT °F', x = 0, y = 0 }"), 3, "°",
+       "goes in double quotes"},
+      {"not UTF-8",
+       OneItem("{ label = \"EGT \xB0"
+               "F\", x = 0, y = 0 }"),
+       3, "\xB0", "not UTF-8"},
+      {"columns in characters", OneItem("{ label = \"°°°\", x = 200, y = 0 }"), 3, "200",
+       "x is 200"},
       {"control character", OneItem("{ label = \"a\\tb\", x = 0, y = 0 }"), 3, "\"a", "U+0009"},
       {"marker off altitude", OneItem("{ value = \"ias\", ground-marker = \"r\", x = 0, y = 0 }"),
        3, "\"r", "needs value = \"asl\""},
