@@ -3,6 +3,7 @@
 #include "tools/lcd-emulator/platform/ProgramConsole.h"
 
 #include <windows.h>
+#include <fcntl.h>
 #include <io.h>
 
 namespace {
@@ -27,9 +28,23 @@ std::wstring Wide(const std::string& utf8) {
   return wide;
 }
 
-// Points the stream, and the standard handle of that number, at the attached console.
+// Points the stream, and the standard handle of that number, at the attached console. Its handle
+// may write and read: a console's mode is read and set (GetConsoleMode, SetConsoleMode) only
+// through a handle with read access, which freopen's does not have.
 void ToConsole(std::FILE* stream, DWORD standard) {
-  if (!std::freopen("CONOUT$", "w", stream)) return;
+  if (!std::freopen("CONOUT$", "w", stream)) return;  // a descriptor for the stream
+  const HANDLE console =
+      CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  if (console != INVALID_HANDLE_VALUE) {
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(console), _O_TEXT);
+    if (fd < 0) {
+      CloseHandle(console);
+    } else {
+      _dup2(fd, _fileno(stream));  // a copy of the handle, with its access, under the stream
+      _close(fd);
+    }
+  }
   SetStdHandle(standard, HandleOf(stream));
   // Unbuffered, as a console stream is: a line shows when it is written.
   std::setvbuf(stream, nullptr, _IONBF, 0);
