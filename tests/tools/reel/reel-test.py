@@ -45,7 +45,11 @@ class Emulator:
 
     def end(self, signal_number=signal.SIGTERM):
         """Ends it by a signal; its output."""
-        os.killpg(self.program.child.pid, signal_number)
+        # The signal goes to the timeout command the emulator runs under, which passes it on:
+        # sent to the whole group, it would reach the emulator twice, the second time at its exit,
+        # where it can hang AddressSanitizer's leak check (its tracer waits on a thread that has
+        # the signal pending) for good.
+        self.program.child.send_signal(signal_number)
         # Finishing a reel takes longer on a busy machine.
         self.program.wait(30)
         return self.program.output()
