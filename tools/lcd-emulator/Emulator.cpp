@@ -23,6 +23,13 @@ constexpr char kPortsTaken[] =
     "Another LCD service emulator is probably running, or one that was just closed is still "
     "ending. Close it, or wait a moment and start this one again; --port N starts one beside it.";
 
+// The signals that end the emulator as quit does, so that a reel being written is finished.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM,
+#ifdef SIGHUP
+                                SIGHUP
+#endif
+};
+
 // Creates the snapshot folder when it is missing; false when it cannot be used.
 bool UseSnapshotDirectory(const std::string& dir) {
   std::error_code failed;
@@ -171,13 +178,8 @@ bool Emulator::NotStarted(const std::string& why, const char* hint) const {
 }
 
 void Emulator::WatchSignals() {
-  // Each ends the emulator as quit does, so that a reel being written is finished.
   ErrorCode ignored;
-  signals_.add(SIGINT, ignored);
-  signals_.add(SIGTERM, ignored);
-#ifdef SIGHUP
-  signals_.add(SIGHUP, ignored);
-#endif
+  for (int number : kStopSignals) signals_.add(number, ignored);
   signals_.async_wait([this](const ErrorCode& e, int) {
     if (!e) StopNow();
   });
@@ -189,11 +191,7 @@ void Emulator::IgnoreStopSignals() {
   // they are ignored right after.
   ErrorCode ignored;
   signals_.clear(ignored);
-  std::signal(SIGINT, SIG_IGN);
-  std::signal(SIGTERM, SIG_IGN);
-#ifdef SIGHUP
-  std::signal(SIGHUP, SIG_IGN);
-#endif
+  for (int number : kStopSignals) std::signal(number, SIG_IGN);
 }
 
 void Emulator::StopNow() {
