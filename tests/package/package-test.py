@@ -128,6 +128,7 @@ class Folder:
 
     def start(self, name, program, *arguments):
         log = open(self.out / f"{name}.log", "w")
+        flightlcdtest.watch_log(log.name, self.env["WINEPREFIX"])
         process = subprocess.Popen([self.args.wine_run, program, *arguments], cwd=self.root,
                                    env=self.env, stdin=subprocess.DEVNULL, stdout=log,
                                    stderr=subprocess.STDOUT, start_new_session=True)

@@ -37,7 +37,7 @@ class Unpacked:
 
     def start(self, name, *arguments):
         return Program(str(self.out), name, ["bash", str(self.wrapper), *arguments],
-                       prefix=self.env)
+                       prefix=self.env, wineprefix=str(self.prefix))
 
     def close(self):
         Program.stop_all()

@@ -32,7 +32,7 @@ bool Accepts(uint16_t port) {
 
 AppletRig::AppletRig(std::string appletProgram)
     : applet_(std::move(appletProgram), emulator_.ServicePort()),
-      control_(emulator_.ControlPort()) {}
+      control_(emulator_.ControlPort(), emulator_.TokenFile()) {}
 
 AppletRig::~AppletRig() {
   applet_.Stop();
@@ -83,7 +83,7 @@ bool AppletRig::RestartEmulator(Clock::time_point& serviceBack, Clock::time_poin
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     serviceBack = Clock::now();
-    ControlChannel control(emulator_.ControlPort());
+    ControlChannel control(emulator_.ControlPort(), emulator_.TokenFile());
     while (!failed && !imaged && Clock::now() - serviceBack < kFramePatience) {
       imaged = control.Frames(kDisplayName) > 0;
     }

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <sstream>
 
+#include "tests/tools/EmulatorProcess.h"
+
 namespace {
 
 constexpr int kAnswerPatienceMs = 5000;
@@ -36,6 +38,12 @@ bool ControlChannel::Connect() {
     return false;
   }
   DisableSendDelay(socket_);
+  // The token first, on every new connection; a refused one ends it.
+  const std::string token = EmulatorProcess::TokenLine(tokenFile_);
+  if (token.empty() || Send(token) != "ok\n") {
+    Close();
+    return false;
+  }
   return true;
 }
 
@@ -54,6 +62,10 @@ std::string ControlChannel::Command(const std::string& line) {
 
 std::string ControlChannel::Exchange(const std::string& line) {
   if (socket_ == kInvalidSocket && !Connect()) return "";
+  return Send(line);
+}
+
+std::string ControlChannel::Send(const std::string& line) {
   const std::string request = line + "\n";
   if (SendBytes(socket_, request.data(), static_cast<int>(request.size())) !=
       static_cast<int>(request.size())) {

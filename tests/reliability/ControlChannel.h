@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lcdsvc/SocketApi.h"
@@ -17,7 +18,9 @@ struct AppletCount {
 
 class ControlChannel {
  public:
-  explicit ControlChannel(uint16_t port) : port_(port) {}
+  // tokenFile: the emulator's --control-token-file, whose token each new connection sends first.
+  ControlChannel(uint16_t port, std::string tokenFile)
+      : port_(port), tokenFile_(std::move(tokenFile)) {}
   ~ControlChannel();
   ControlChannel(const ControlChannel&) = delete;
   ControlChannel& operator=(const ControlChannel&) = delete;
@@ -32,9 +35,12 @@ class ControlChannel {
 
  private:
   std::string Exchange(const std::string& line);
+  // One line over the open connection and its whole answer; "" after closing it on a failure.
+  std::string Send(const std::string& line);
   bool Connect();
   void Close();
 
   uint16_t port_;
+  std::string tokenFile_;
   SocketHandle socket_ = kInvalidSocket;
 };

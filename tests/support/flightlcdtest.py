@@ -58,12 +58,14 @@ def runner(program, wine_run):
 
 class Program:
     """A program started by a test, in a session of its own, its output in a file under out;
-    prefix runs it elsewhere (e.g. `ip netns exec NAME`). Every one still running when a test
-    ends is stopped."""
+    prefix runs it elsewhere (e.g. `ip netns exec NAME`). A Windows program runs in wineprefix, by
+    default FLIGHTLCD_WINEPREFIX, where cmake/wine-run runs it. Every one still running when a
+    test ends is stopped."""
     running = []
 
-    def __init__(self, out, name, args, env=None, prefix=()):
+    def __init__(self, out, name, args, env=None, prefix=(), wineprefix=None):
         self.log = os.path.join(out, f'{name}.log')
+        self.wineprefix = wineprefix or os.environ.get('FLIGHTLCD_WINEPREFIX')
         environment = dict(os.environ, **(env or {}))
         with open(self.log, 'w') as log:
             self.child = subprocess.Popen(
@@ -159,18 +161,68 @@ def start_xvfb(log_path, patience=20):
     return xvfb, ':' + number.decode().strip()
 
 
+# Logs of emulators that tests started without Program, with the Wine prefix of each .exe.
+_watched_logs = {}
+
+
+def watch_log(path, wineprefix=None):
+    """Makes control() look for the token file of an emulator that writes its output to path
+    (a Windows one's path, in wineprefix, converted)."""
+    _watched_logs[str(path)] = wineprefix
+
+
+def default_token_file(port):
+    """Where a native emulator on this control port keeps its token unless told otherwise: in
+    the user's data folder, $XDG_DATA_HOME/flightlcd/lcd-emulator (~/.local/share when unset)."""
+    data = os.environ.get('XDG_DATA_HOME', '')
+    if not data.startswith('/'):
+        data = os.path.join(os.path.expanduser('~'), '.local', 'share')
+    return os.path.join(data, 'flightlcd', 'lcd-emulator', f'control-{port}.token')
+
+
+def _unix_path(path, wineprefix):
+    """A path as a Windows emulator printed it (C:\\...), through the prefix's drive links."""
+    drive = re.match(r'^([A-Za-z]):\\(.*)$', path)
+    if not drive or not wineprefix:
+        return path
+    rest = drive.group(2).replace('\\', '/')
+    return os.path.join(wineprefix, 'dosdevices', drive.group(1).lower() + ':', rest)
+
+
+def token_file(port):
+    """The token file of the emulator on this control port: the one it named at its start in the
+    output of a Program or a watched log, else the default."""
+    outputs = [(program.output(), program.wineprefix) for program in Program.running]
+    for path, prefix in _watched_logs.items():
+        try:
+            outputs.append((Path(path).read_text(errors='replace').replace('\r\n', '\n'), prefix))
+        except OSError:
+            pass
+    for output, wineprefix in outputs:
+        if re.search(rf'control on 127\.0\.0\.1:{port}\b', output):
+            named = re.search(r'control token in (.+)', output)
+            if named:
+                return _unix_path(named.group(1).strip(), wineprefix)
+    return default_token_file(port)
+
+
 def control(port, command, host=LOOPBACK):
-    """One command on the emulator's control interface: its data lines, without the closing
-    "ok". An "error ..." answer, or a connection that ends first, fails; OSError when nothing
-    listens."""
+    """One command on the emulator's control interface, after the token it asks for first (from
+    token_file): its data lines, without the closing "ok". An "error ..." answer, or a
+    connection that ends first, fails; OSError when nothing listens or no token is there yet."""
+    with open(token_file(port)) as kept:
+        token = kept.readline().strip()
     with socket.create_connection((host, port), timeout=PATIENCE_S) as s:
-        s.sendall(command.encode() + b'\n')
+        s.sendall(f'token {token}\n{command}\n'.encode())
         answer = b''
+        admitted = False
         while True:
             chunk = s.recv(65536)
             if not chunk:
                 raise Failure(f'{command}: the control connection ended: {answer!r}')
             answer += chunk
+            if not admitted and answer.startswith(b'ok\n'):
+                answer, admitted = answer[3:], True
             lines = answer.decode(errors='replace').split('\n')
             if len(lines) >= 2 and answer.endswith(b'\n'):
                 last = lines[-2]

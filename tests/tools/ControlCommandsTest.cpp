@@ -53,6 +53,8 @@ TEST_F(ControlCommandsTest, AnswersEachCommand) {
        "error usage: fail COUNT STATUS [connect|enumerate|open|close|read|update|foreground]\n"},
       {"", "error empty command\n"},
       {"launch", "error unknown command (try help)\n"},
+      {"state now", "error usage: state alone, with nothing after it\n"},
+      {"quit 1", "error usage: quit alone, with nothing after it\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.answer, commands.Execute(c.command)) << c.command;
   DeviceBitmap image{};
@@ -83,7 +85,7 @@ TEST_F(ControlCommandsTest, StallAndResume) {
   EXPECT_EQ("ok\n", commands.Execute("stall"));
   EXPECT_EQ("ok\n", commands.Execute("resume"));
   EXPECT_FALSE(core.IsStalled());
-  EXPECT_EQ("error unknown command (try help)\n", commands.Execute("stall 5"));
+  EXPECT_EQ("error usage: stall alone, with nothing after it\n", commands.Execute("stall 5"));
   EXPECT_FALSE(core.IsStalled());
 }
 

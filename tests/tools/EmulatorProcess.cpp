@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include "lcdsvc/SocketApi.h"
@@ -88,16 +89,36 @@ std::string EmulatorProcess::ProgramPath() {
   return given && *given ? given : FLIGHTLCD_EMULATOR_PATH;
 }
 
+// The token file is the native program's, in /tmp, named after the control port, which no other
+// test uses at the same time; a test under Wine reaches it through Wine's drive Z:, the root.
 EmulatorProcess::EmulatorProcess()
-    : servicePort_(FreeLoopbackPort()), controlPort_(FreeLoopbackPort()) {}
+    : servicePort_(FreeLoopbackPort()),
+      controlPort_(FreeLoopbackPort()),
+      tokenFile_("/tmp/flightlcd-test-control-" + std::to_string(controlPort_) + ".token") {}
+
+std::string EmulatorProcess::TokenLine(const std::string& tokenFile) {
+#ifdef _WIN32
+  std::ifstream file("Z:" + tokenFile);
+#else
+  std::ifstream file(tokenFile);
+#endif
+  std::string token;
+  return std::getline(file, token) && !token.empty() ? "token " + token : std::string();
+}
 
 EmulatorProcess::~EmulatorProcess() { Stop(); }
 
 bool EmulatorProcess::Start(const std::vector<std::string>& extraArgs) {
-  std::vector<std::string> args = {ProgramPath(),    "--no-view",
-                                   "--port",         std::to_string(servicePort_),
-                                   "--control-port", std::to_string(controlPort_),
-                                   "--lifetime",     std::to_string(kLifetimeSeconds)};
+  std::vector<std::string> args = {ProgramPath(),
+                                   "--no-view",
+                                   "--port",
+                                   std::to_string(servicePort_),
+                                   "--control-port",
+                                   std::to_string(controlPort_),
+                                   "--control-token-file",
+                                   tokenFile_,
+                                   "--lifetime",
+                                   std::to_string(kLifetimeSeconds)};
   // No web view unless a port is given for it: its default port is the user's.
   if (std::find(extraArgs.begin(), extraArgs.end(), "--web-port") == extraArgs.end()) {
     args.push_back("--no-web");
@@ -146,6 +167,8 @@ int EmulatorProcess::StopWithSignal(int signal) {
 #endif
 
 std::string EmulatorProcess::Control(const std::string& command) const {
+  const std::string token = TokenLine(tokenFile_);
+  if (token.empty()) return std::string();
   SocketHandle s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -153,11 +176,16 @@ std::string EmulatorProcess::Control(const std::string& command) const {
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   std::string answer;
   if (connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-    const std::string line = command + "\n";
-    SendBytes(s, line.data(), static_cast<int>(line.size()));
+    const std::string lines = token + "\n" + command + "\n";
+    SendBytes(s, lines.data(), static_cast<int>(lines.size()));
     const auto end = Clock::now() + kPatience;
-    while (!(answer.size() > 1 && answer.back() == '\n' && IsLastLine(answer)) &&
-           Clock::now() < end) {
+    // The token's "ok" first, then the command's answer; or the token's refusal alone.
+    auto complete = [&answer] {
+      if (answer.empty() || answer.back() != '\n') return false;
+      if (answer.rfind("error", 0) == 0) return true;
+      return answer.size() > 3 && answer.rfind("ok\n", 0) == 0 && IsLastLine(answer.substr(3));
+    };
+    while (!complete() && Clock::now() < end) {
       pollfd entry{s, POLLIN, 0};
       if (PollSockets(&entry, 1, 100) <= 0) continue;
       char chunk[4096];
@@ -167,7 +195,7 @@ std::string EmulatorProcess::Control(const std::string& command) const {
     }
   }
   CloseSocket(s);
-  return answer;
+  return answer.rfind("ok\n", 0) == 0 ? answer.substr(3) : answer;
 }
 
 bool EmulatorProcess::WaitUntilAnswering(bool answering) const {

@@ -39,7 +39,14 @@ class EmulatorProcess {
 #endif
   uint16_t ServicePort() const { return servicePort_; }
   uint16_t ControlPort() const { return controlPort_; }
-  // Sends one control command; the answer up to its "ok" or "error" line, or "" when none came.
+  // Where the emulator writes its control token (--control-token-file), as the native program
+  // names it.
+  const std::string& TokenFile() const { return tokenFile_; }
+  // The token line a control client sends first ("token ..."), read from the token file; empty
+  // while there is none.
+  static std::string TokenLine(const std::string& tokenFile);
+  // Sends the token, then one control command; the command's answer up to its "ok" or "error"
+  // line, the token's refusal, or "" when none came.
   std::string Control(const std::string& command) const;
 
  private:
@@ -47,5 +54,6 @@ class EmulatorProcess {
 
   uint16_t servicePort_ = 0;
   uint16_t controlPort_ = 0;
+  std::string tokenFile_;
   long long pid_ = -1;
 };

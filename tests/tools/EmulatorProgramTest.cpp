@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -54,6 +55,37 @@ TEST(EmulatorProgram, HelpVersionAndBadOptions) {
             bad.output.find("lcd-emulator: The following argument was not expected: --frobnicate\n"
                             "Try 'lcd-emulator --help'."))
       << bad.output;
+}
+
+// Another user of the machine (nobody, here) can read neither the token nor the picture, and what
+// it sends changes nothing: without the token, with a guessed one, or with the owner's commands.
+TEST(EmulatorProgram, AnotherUserGetsNothingAndChangesNothing) {
+  if (geteuid() != 0) GTEST_SKIP() << "a second user needs root to become it";
+  EmulatorProcess emulator;
+  ASSERT_TRUE(emulator.Start()) << emulator.StartFailure();
+  const std::string port = std::to_string(emulator.ControlPort());
+  // Each try on a connection of its own: no first line but a command, a guessed token, an
+  // empty line; then a command and the picture.
+  const std::string script = testing::TempDir() + "other-user.sh";
+  std::ofstream(script) << "cat " << emulator.TokenFile() << "\n"
+                        << "for first in unplug 'token 0123456789abcdef0123456789abcdef' ''; do\n"
+                        << "  (exec 3<>/dev/tcp/127.0.0.1/" << port << "\n"
+                        << "   printf '%s\\nunplug\\nimage\\n' \"$first\" >&3\n"
+                        << "   timeout 5 cat <&3)\n"
+                        << "done\n";
+  const CommandRun other =
+      RunCommand("setpriv --reuid=65534 --regid=65534 --clear-groups bash " + script);
+  EXPECT_NE(std::string::npos, other.output.find("Permission denied")) << other.output;
+  EXPECT_EQ(std::string::npos, other.output.find("#")) << "the picture reached the other user";
+  EXPECT_EQ(std::string::npos, ("\n" + other.output).find("\nok\n")) << other.output;
+  size_t refusals = 0;
+  for (size_t at = 0;
+       (at = other.output.find("error the first line must be the token", at)) != std::string::npos;
+       ++at) {
+    ++refusals;
+  }
+  EXPECT_EQ(3u, refusals) << other.output;
+  EXPECT_EQ(0u, emulator.Control("state").rfind("plugged=1 ", 0)) << "the other user unplugged it";
 }
 
 TEST(EmulatorProgram, ATakenPortIsAClearError) {

@@ -7,6 +7,7 @@
 #include <boost/asio/post.hpp>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -14,6 +15,7 @@
 #include "lcdsvc/WireReader.h"
 #include "tools/lcd-emulator/control/ControlCommands.h"
 #include "tools/lcd-emulator/control/ControlSession.h"
+#include "tools/lcd-emulator/control/ControlToken.h"
 #include "tools/lcd-emulator/service/ServiceSession.h"
 #include "tools/lcd-emulator/platform/StreamServer.h"
 
@@ -35,17 +37,28 @@ struct Listeners {
             ConnectionLimits{serviceConnections, kLimit}),
         control(
             io,
-            [this](std::function<void()>) { return std::make_unique<ControlSession>(commands); },
+            [this](std::function<void()>) {
+              return std::make_unique<ControlSession>(commands, token);
+            },
             ConnectionLimits{controlConnections, kLimit}) {
     std::string error;
     EXPECT_TRUE(service.Listen(0, error)) << error;
     EXPECT_TRUE(control.Listen(0, error)) << error;
+    tokenFile = testing::TempDir() + "listeners-" + std::to_string(control.Port()) + ".token";
+    EXPECT_TRUE(token.Publish(tokenFile, error)) << error;
     thread = std::thread([this] { io.run(); });
   }
   ~Listeners() {
     work.reset();
     io.stop();
     thread.join();
+  }
+  // The line that opens a control connection.
+  std::string TokenLine() const {
+    std::ifstream file(tokenFile);
+    std::string text;
+    std::getline(file, text);
+    return "token " + text;
   }
   // On the io_context's thread, as the emulator does when the core is resumed.
   void Resume() {
@@ -54,6 +67,8 @@ struct Listeners {
   EmulatorCore core;
   ReelRecorder reels{core};
   ControlCommands commands{core, nullptr, reels, [] {}};
+  ControlToken token;
+  std::string tokenFile;
   boost::asio::io_context io;
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work{io.get_executor()};
   StreamServer service;
@@ -179,12 +194,15 @@ TEST(Listeners, ControlPeersWithoutAWholeLineAreLetGoAfterTheLimit) {
   } cases[] = {
       {"silent", "", "error no whole line within 300 ms\n"},
       {"half a line", "sta", "error no whole line within 300 ms\n"},
-      {"a command, then half a line", "cycle\nsta", "ok\nerror no whole line within 300 ms\n"},
+      {"the token, a command, then half a line", "TOKEN\ncycle\nsta",
+       "ok\nok\nerror no whole line within 300 ms\n"},
   };
   Listeners listeners;
   for (const auto& c : cases) {
     Peer peer(listeners.control.Port());
-    peer.Send(c.sent);
+    std::string sent = c.sent;
+    if (sent.rfind("TOKEN", 0) == 0) sent.replace(0, 5, listeners.TokenLine());
+    peer.Send(sent);
     EXPECT_EQ(c.answer, peer.ReadToClose()) << c.what;
   }
 }
@@ -194,8 +212,8 @@ TEST(Listeners, QuietPeersBetweenRequestsStay) {
   Peer applet(listeners.service.Port());
   applet.Send(Request(WireType::kConnect, 1));
   Peer controller(listeners.control.Port());
-  controller.Send("cycle\n");
-  EXPECT_EQ("ok\n", controller.ReadUntil("ok\n"));
+  controller.Send(listeners.TokenLine() + "\ncycle\n");
+  EXPECT_EQ("ok\nok\n", controller.ReadUntil("ok\nok\n"));
   std::this_thread::sleep_for(3 * kLimit);
   applet.Send(Request(WireType::kEnumerate, 2));
   const std::vector<WireMessage> replies = applet.ReadReplies(2);
@@ -238,8 +256,8 @@ TEST(Listeners, AControlPortFullOfWorkingPeersRefusesANewOne) {
   Peer first(listeners.control.Port());
   Peer second(listeners.control.Port());
   for (const Peer* p : {&first, &second}) {
-    p->Send("cycle\n");
-    EXPECT_EQ("ok\n", p->ReadUntil("ok\n"));
+    p->Send(listeners.TokenLine() + "\ncycle\n");
+    EXPECT_EQ("ok\nok\n", p->ReadUntil("ok\nok\n"));
   }
   Peer third(listeners.control.Port());
   EXPECT_EQ("error too many control connections (2 at once)\n", third.ReadToClose());

@@ -72,18 +72,27 @@ bool Emulator::Start() {
       },
       kServiceLimits);
   control_ = std::make_unique<StreamServer>(
-      io_, [this](std::function<void()>) { return std::make_unique<ControlSession>(*commands_); },
+      io_,
+      [this](std::function<void()>) {
+        return std::make_unique<ControlSession>(*commands_, token_);
+      },
       kControlLimits);
   if (!service_->Listen(options_.port, error)) return NotStarted("service: " + error, kPortsTaken);
   if (!control_->Listen(ControlPortOf(options_), error)) {
     return NotStarted("control interface: " + error, kPortsTaken);
   }
+  const std::string tokenFile = options_.controlTokenFile.empty()
+                                    ? ControlToken::DefaultPath(control_->Port(), error)
+                                    : options_.controlTokenFile;
+  if (tokenFile.empty()) return NotStarted("control interface: no file for its token: " + error);
+  if (!token_.Publish(tokenFile, error)) return NotStarted("control interface: " + error);
   TerminalFrameInfo frame;
   frame.servicePort = service_->Port();
   frame.controlPort = control_->Port();
   if (options_.web && !OpenWebView(frame, error)) return NotStarted(error + "; the emulator stops");
   std::printf("lcd-emulator: service on 127.0.0.1:%u, control on 127.0.0.1:%u\n",
               static_cast<unsigned>(service_->Port()), static_cast<unsigned>(control_->Port()));
+  PrintLine(stdout, "lcd-emulator: control token in " + SystemPath(tokenFile));
   if (options_.web) AnnounceWebView(frame);
   if (!options_.recordFile.empty()) {
     if (!commands_->StartReel(options_.recordFile, error)) return NotStarted("no reel: " + error);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "tools/lcd-emulator/control/ControlCommands.h"
+#include "tools/lcd-emulator/control/ControlToken.h"
 #include "tools/lcd-emulator/core/EmulatorCore.h"
 #include "tools/lcd-emulator/core/EmulatorOptions.h"
 #include "tools/lcd-emulator/platform/StreamServer.h"
@@ -74,6 +75,7 @@ class Emulator : private EmulatorObserver {
   ReelRecorder reels_;
   std::unique_ptr<ControlCommands> commands_;
   std::unique_ptr<StreamServer> service_;
+  ControlToken token_;  // published once the control port is known; outlives the sessions
   std::unique_ptr<StreamServer> control_;
   WebPairing pairing_;  // outlives the web view, which serves its code
   WebReels webReels_{reels_};

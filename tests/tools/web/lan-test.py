@@ -139,9 +139,14 @@ class Context:
 def start_emulator(args, service_port, *extra, name='emulator', view=False):
     """The emulator with --web-lan on the service port and the two above it, with its view when
     asked; it, the printed address with the code, and the code."""
+    # The native one's token beside its output: the same control port in the machine's own
+    # namespace may be another test's, with the default file.
+    token = [] if args.emulator.endswith('.exe') else [
+        '--control-token-file', os.path.join(os.path.abspath(args.out), f'{name}.token')]
     emulator = Program(args.out, name, [
         *runner(args.emulator, args.wine_run), *([] if view else ['--no-view']),
-        '--web-lan', '--port', str(service_port), '--web-port', str(service_port + 2), *extra])
+        '--web-lan', '--port', str(service_port), '--web-port', str(service_port + 2), *token,
+        *extra])
     printed = emulator.wait_for_output(
         r'web view on the network[^:]*: (http://198\.51\.100\.1:\d+/\?pair=([0-9a-f]{32}))\n',
         60)

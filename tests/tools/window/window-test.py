@@ -92,6 +92,7 @@ class Rig:
 
     def start(self, name, command, env=None, cwd=None):
         log = open(self.out / f"{name}.log", "w")
+        flightlcdtest.watch_log(log.name, (env or self.env)["WINEPREFIX"])
         process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=log,
                                    stderr=subprocess.STDOUT, env=env or self.env, cwd=cwd,
                                    start_new_session=True)

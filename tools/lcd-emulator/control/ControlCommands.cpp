@@ -108,7 +108,10 @@ std::string ControlCommands::Execute(const std::string& line) {
   const int arguments = static_cast<int>(w.size()) - 1;
   for (const Command& command : kCommands) {
     if (w[0] != command.name) continue;
-    if (command.arguments >= 0 && arguments != command.arguments) break;
+    // The commands of a fixed count all take nothing after their word.
+    if (command.arguments >= 0 && arguments != command.arguments) {
+      return "error usage: " + w[0] + " alone, with nothing after it\n";
+    }
     return (this->*command.run)(w);
   }
   return "error unknown command (try help)\n";

@@ -15,6 +15,17 @@ bool ControlSession::Receive(const uint8_t* data, size_t size, std::vector<uint8
     }
     if (!line_.empty() && line_.back() == '\r') line_.pop_back();
     ++lines_;
+    if (!admitted_) {
+      admitted_ = token_.Admits(line_);
+      const std::string answer =
+          admitted_ ? "ok\n"
+                    : "error the first line must be the token: token TOKEN, TOKEN from the file "
+                      "the emulator named at its start\n";
+      out.insert(out.end(), answer.begin(), answer.end());
+      if (!admitted_) return false;
+      line_.clear();
+      continue;
+    }
     const std::string answer = commands_.Execute(line_);
     out.insert(out.end(), answer.begin(), answer.end());
     line_.clear();

@@ -43,6 +43,12 @@ std::unique_ptr<ProgramCommandLine> EmulatorCommandLine(EmulatorOptions& options
                  "picks a free one)")
       ->type_name("N")
       ->transform(port);
+  app.add_option("--control-token-file", options.controlTokenFile,
+                 "where the control interface's token goes, for\n"
+                 "this user alone (default: control-PORT.token in\n"
+                 "the user's data folder, as the pairing code)")
+      ->type_name("FILE")
+      ->check(ProgramCommandLine::NotEmpty("a file"));
   app.add_flag_callback(
       "--no-view", [&options] { options.view = false; },
       "no terminal view or window, no keys (native: also\n"

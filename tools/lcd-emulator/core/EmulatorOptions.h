@@ -10,7 +10,8 @@
 
 struct EmulatorOptions {
   uint16_t port = kLcdDefaultPort;
-  int controlPort = -1;  // -1: the service port + 1, or any free port when that is 0
+  int controlPort = -1;          // -1: the service port + 1, or any free port when that is 0
+  std::string controlTokenFile;  // empty: ControlToken::DefaultPath of the control port
   bool view = true;
   bool web = true;
   int webPort = -1;             // -1: kDefaultWebPort, given up with a warning when it is taken

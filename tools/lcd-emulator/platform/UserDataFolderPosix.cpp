@@ -17,7 +17,7 @@ std::string UserDataFile(const std::string& name, std::string& error) {
   } else if (home && home[0] == '/') {
     folder = std::string(home) + "/.local/share";
   } else {
-    error = "neither HOME nor XDG_DATA_HOME is set: there is nowhere to keep the pairing code";
+    error = "neither HOME nor XDG_DATA_HOME is set: there is no folder for the emulator's files";
     return "";
   }
   folder += "/flightlcd/lcd-emulator";
