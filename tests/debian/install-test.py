@@ -33,6 +33,7 @@ COPILOT = "flightlcd-copilot"  # a second user of the same machine
 HOME = Path("/home") / USER
 PREFIX_PATH = ".local/share/flightlcd/wineprefix"
 PREFIX = HOME / PREFIX_PATH
+PAGES = "/usr/share/flightlcd/pages"
 CONTROL_PORT = 6062  # the emulator's default, as a user runs it
 PATIENCE = 120  # seconds for the first start, which makes the Wine prefix
 
@@ -105,6 +106,27 @@ def interrupt_first_start(start, log, home, signal_number, kill_set_up_only):
         os.killpg(process.pid, signal_number)
     return process.wait(30)
 
+
+
+def check_page_files():
+    """flightlcd --check-pages through the launcher: the shipped files good, a bad one's errors."""
+    for name in ("default.toml", "english-imperial.toml", "tape-and-bars.toml"):
+        checked = subprocess.run(as_user("flightlcd", "--check-pages", f"{PAGES}/{name}"),
+                                 stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                 timeout=60)
+        if checked.returncode != 0 or checked.stdout != f"{PAGES}/{name}: good, 2 pages\n":
+            raise Failure(f"flightlcd --check-pages {name} ended {checked.returncode}, saying "
+                          f"{checked.stdout}{checked.stderr}")
+    bad = Path("/tmp/my pages.toml")
+    bad.write_text('[[page]]\nitems = [ { label = "EGT", unit = "°F", x = 0, y = 0 } ]\n')
+    bad.chmod(0o644)
+    checked = subprocess.run(as_user("flightlcd", "--check-pages", str(bad)),
+                             stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
+    expected = f'{bad}:2:28: unknown key "unit" in a label item'
+    if checked.returncode != 1 or not checked.stdout.startswith(expected):
+        raise Failure(f"flightlcd --check-pages of a bad file ended {checked.returncode}, saying "
+                      f"{checked.stdout}{checked.stderr}")
+    print(f"flightlcd --check-pages: the shipped page files good; a bad one: {expected}...")
 
 def check_failing_starts():
     """Starts that cannot work end at once with status 1, saying why."""
@@ -204,6 +226,7 @@ def test_the_package_as_a_user_gets_it(args):
             raise Failure(f"a second start while one runs ended {again.returncode}, saying "
                           f"{again.stdout}{again.stderr}")
         print(f"a second start while one runs: {again.stderr.strip()}")
+        check_page_files()
         check_two_users(lambda *arguments: subprocess.run(
             as_user("flightlcd", *arguments, user=COPILOT), stdin=subprocess.DEVNULL,
             capture_output=True, text=True, timeout=30))
@@ -218,7 +241,8 @@ def test_the_package_as_a_user_gets_it(args):
         # Wine brings the prefix up to date, and links again after.
         (PREFIX / ".flightlcd-ready").write_text("an older set-up\n")
         started = time.monotonic()
-        second = start("flightlcd-again", "flightlcd")
+        # The built-in pages as a page file draw the same page 0.
+        second = start("flightlcd-again", "flightlcd", "--pages", f"{PAGES}/default.toml")
         wait_for("page 0 with the sender's values after the second start",
                  lambda: image(CONTROL_PORT) == page0, PATIENCE)
         if "up to date" not in log("flightlcd-again") or wine_links() < 500:
