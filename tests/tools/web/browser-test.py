@@ -266,6 +266,23 @@ def test_click_switches_flight_page(c):
     wait_for('page 1 of the applet on display', lambda: right_columns_lit(c) == 0)
 
 
+def test_a_silent_stream_counts_as_lost(c):
+    """The emulator stopped with SIGSTOP, its connections open but silent (as when a phone's
+    network goes without a word): within 12 s of the last event the page dims the picture and
+    says so; once the emulator goes on, the page is live again by itself."""
+    screen = c.driver.find_element(By.ID, 'screen')
+    os.killpg(c.emulator.child.pid, signal.SIGSTOP)
+    stopped = time.monotonic()
+    try:
+        wait_for('the silent stream counted as lost',
+                 lambda: 'lost' in screen.get_attribute('class'), 20)
+        print(f'    marked {time.monotonic() - stopped:.1f} s after the emulator fell silent')
+    finally:
+        os.killpg(c.emulator.child.pid, signal.SIGCONT)
+    wait_for('the page live again', lambda: 'lost' not in screen.get_attribute('class') and
+             c.driver.find_element(By.ID, 'link').text == 'live', 15)
+
+
 def test_lost_mark_until_the_emulator_is_back(c):
     """The emulator killed: the page dims the last picture at once and counts the seconds it
     has been out of reach; started again on the same ports, the page is live by itself."""
