@@ -555,7 +555,10 @@ def test_pairs_once_until_a_new_code(c):
     if status != 403:
         raise Failure(f'the token of the earlier code answered {status}')
     test_phone_pairs(c)
-    # The browser noted the refused stream as a failed load, which is what it was.
+    # The programs started here end with this test: the phone leaves the page first, so that it
+    # does not go on asking a stopped emulator. The browser noted the refused stream as a failed
+    # load, which is what it was.
+    c.driver.get('about:blank')
     webdrive.page_errors(c.driver)
 
 
