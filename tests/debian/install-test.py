@@ -160,11 +160,8 @@ def test_the_package_as_a_user_gets_it(args):
     logs.mkdir()
 
     def start(name, *command, user=USER):
-        log = open(logs / f"{name}.log", "w")
-        flightlcdtest.watch_log(log.name)
-        process = subprocess.Popen(as_user(*command, user=user), cwd="/tmp",
-                                   stdin=subprocess.DEVNULL,
-                                   stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
+        process = flightlcdtest.start_logged(str(logs / f"{name}.log"),
+                                             as_user(*command, user=user), None, "/tmp")
         processes.append(process)
         return process
 

@@ -127,11 +127,9 @@ class Folder:
         self.processes = []
 
     def start(self, name, program, *arguments):
-        log = open(self.out / f"{name}.log", "w")
-        flightlcdtest.watch_log(log.name, self.env["WINEPREFIX"])
-        process = subprocess.Popen([self.args.wine_run, program, *arguments], cwd=self.root,
-                                   env=self.env, stdin=subprocess.DEVNULL, stdout=log,
-                                   stderr=subprocess.STDOUT, start_new_session=True)
+        process = flightlcdtest.start_logged(
+            str(self.out / f"{name}.log"), [self.args.wine_run, program, *arguments], self.env,
+            self.root, self.env["WINEPREFIX"])
         self.processes.append(process)
         return process
 

@@ -106,6 +106,16 @@ class Program:
             program.stop()
 
 
+def start_logged(log_path, command, env, cwd=None, wineprefix=None):
+    """A process of a test's own (one that Program's lifetime and environment do not fit), in a
+    session of its own, its output in log_path, which control() reads for an emulator's token
+    file (a Windows one's in wineprefix); stop_processes ends it."""
+    watch_log(log_path, wineprefix)
+    with open(log_path, 'w') as log:
+        return subprocess.Popen(command, cwd=cwd, env=env, stdin=subprocess.DEVNULL, stdout=log,
+                                stderr=subprocess.STDOUT, start_new_session=True)
+
+
 def stop_processes(processes):
     """Kills each process's group (they start in sessions of their own) and reaps it."""
     for process in processes:

@@ -91,11 +91,9 @@ class Rig:
         self.service_port, self.control_port = SERVICE_PORT, CONTROL_PORT
 
     def start(self, name, command, env=None, cwd=None):
-        log = open(self.out / f"{name}.log", "w")
-        flightlcdtest.watch_log(log.name, (env or self.env)["WINEPREFIX"])
-        process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=log,
-                                   stderr=subprocess.STDOUT, env=env or self.env, cwd=cwd,
-                                   start_new_session=True)
+        env = env or self.env
+        process = flightlcdtest.start_logged(str(self.out / f"{name}.log"), command, env, cwd,
+                                             env["WINEPREFIX"])
         self.processes.append((name, process))
         return process
 
