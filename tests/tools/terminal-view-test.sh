@@ -2,7 +2,7 @@
 # Drives the real emulator in a tmux pane: its view shows the demo client's picture and, in its
 # header, the reel being recorded; key 2 presses soft button 1 for the applet, an applet that stops sending makes the view say the
 # picture is stale until the next one, a too narrow pane is told so, q quits, gives the terminal
-# back and finishes the reel recorded since the start.
+# back, finishes the reel recorded since the start and frees the ports for a new start at once.
 set -euo pipefail
 export LC_ALL=C.UTF-8
 emulator=$1
@@ -98,4 +98,14 @@ grep -q "lcd-emulator: reel $work/reel.png: [0-9]* frames" "$work/pane" || fail 
 /usr/bin/python3 -B -c 'import sys; sys.path.insert(0, sys.argv[1]); import reeldecode
 assert len(reeldecode.frames(sys.argv[2])) > 10' "$(dirname "$0")/reel" "$work/reel.png" ||
   fail "the reel that q finished does not read"
+
+# q freed the ports at once: a start right after takes them, the demo client's connection just
+# closed by the emulator on the service port.
+"$emulator" --no-view --no-web --port "$service" --control-port "$control" --lifetime 30 \
+  > "$work/again.log" 2>&1 &
+again=$!
+within "grep -q 'service on 127.0.0.1:$service' '$work/again.log'" ||
+  fail "a start right after q did not take the ports: $(cat "$work/again.log")"
+kill -TERM "$again"
+wait "$again" || fail "the emulator started again did not end cleanly on SIGTERM"
 echo "terminal view: ok"
