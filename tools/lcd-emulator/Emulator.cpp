@@ -33,8 +33,10 @@ constexpr int kStopSignals[] = {SIGINT, SIGTERM,
 // Creates the snapshot folder when it is missing; false when it cannot be used.
 bool UseSnapshotDirectory(const std::string& dir) {
   std::error_code failed;
-  std::filesystem::create_directories(dir, failed);
-  return std::filesystem::is_directory(dir);
+  // A UTF-8 name, which a path made from a plain string would read in Windows' ANSI code page.
+  const std::filesystem::path folder = std::filesystem::u8path(dir);
+  std::filesystem::create_directories(folder, failed);
+  return std::filesystem::is_directory(folder);
 }
 
 }  // namespace

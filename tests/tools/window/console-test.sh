@@ -4,9 +4,10 @@
 # prompt comes back at once, and the emulator prints in the prompt's console all the same: its
 # help, its addresses with the pairing address's QR code (the console shows escape sequences) and
 # the reel's path in Windows form; a letter that no ANSI code page of the West has (Ω) reaches the
-# file's name and the console whole; Ctrl+C there ends it as quit does. It runs in a network namespace of its own whose one address,
-# 192.0.2.1, is on one end of a veth pair, with a Wine prefix and server of its own started there (Wine's
-# server lists the adapters). Arguments: the emulator, the wine-run script and a work folder.
+# file's name and the console whole, and the prefix keeps the applet's face; Ctrl+C there ends it
+# as quit does. It runs in a network namespace of its own whose one address, 192.0.2.1, is on one
+# end of a veth pair, with a Wine prefix and server of its own started there (Wine's server lists
+# the adapters). Arguments: the emulator, the wine-run script and a work folder.
 # Needs root for the namespace; without it, skipped (77).
 set -euo pipefail
 emulator=$1 wine_run=$2 out=$3
@@ -86,6 +87,12 @@ grep -q '^lcd-emulator: recording to reels\\Ωmega\.png' "$out/run" ||
 grep -q '^lcd-emulator: reel reels\\Ωmega\.png: [0-9]* frames' "$out/run" ||
   fail "the reel's end is not said, in Windows form"
 [ -s "$out/reels/Ωmega.png" ] || fail "no reel reels/Ωmega.png was written: $(ls "$out/reels")"
+# Wine resets a prefix's font substitutes when a program of another code page starts in it; the
+# applet, sharing the prefix, would lose the LCD's face.
+substitute=$("$wine_run" reg query 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
+  /v 'MS Shell Dlg' 2>/dev/null | tr -d '\r')
+grep -q 'Microsoft Sans Serif' <<<"$substitute" ||
+  fail "the emulator's run changed the prefix's face for the applet: $substitute"
 
 echo "Ctrl+C in the prompt's console ends a run as quit does, its reel finished"
 "${tmux[@]}" send-keys -t prompt -l "$exe --no-view --no-web --port 0 --control-port 0 --lifetime 60 --record reels/ctrl-c.png"

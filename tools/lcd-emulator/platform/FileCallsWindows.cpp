@@ -7,6 +7,8 @@
 
 #include <climits>
 
+#include "tools/lcd-emulator/platform/Utf16.h"
+
 namespace {
 
 constexpr uint64_t kAssumedBlock = 4096;
@@ -15,7 +17,8 @@ constexpr uint64_t kAssumedBlock = 4096;
 
 int FileCalls::CreateNew(const std::string& path) {
   // No symbolic links that open follows unasked; binary, so that no byte is translated.
-  return _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+  return _wopen(WideFromUtf8(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
+                _S_IREAD | _S_IWRITE);
 }
 
 long FileCalls::Write(int fd, const uint8_t* data, size_t size) {

@@ -7,20 +7,7 @@
 
 #include <vector>
 
-namespace {
-
-// The adapter's name as the system shows it ("Wi-Fi", "Ethernet 2"), in UTF-8.
-std::string Utf8(const wchar_t* name) {
-  if (!name) return std::string();
-  const int n = WideCharToMultiByte(CP_UTF8, 0, name, -1, nullptr, 0, nullptr, nullptr);
-  if (n <= 1) return std::string();
-  std::string text(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, name, -1, &text[0], n, nullptr, nullptr);
-  text.pop_back();  // the terminating zero
-  return text;
-}
-
-}  // namespace
+#include "tools/lcd-emulator/platform/Utf16.h"
 
 std::vector<NetworkAddress> MachineAddresses() {
   std::vector<NetworkAddress> addresses;
@@ -37,7 +24,7 @@ std::vector<NetworkAddress> MachineAddresses() {
   if (result != NO_ERROR) return addresses;
   for (auto* a = reinterpret_cast<const IP_ADAPTER_ADDRESSES*>(buffer.data()); a; a = a->Next) {
     if (a->OperStatus != IfOperStatusUp || a->IfType == IF_TYPE_SOFTWARE_LOOPBACK) continue;
-    const std::string adapter = Utf8(a->FriendlyName);
+    const std::string adapter = a->FriendlyName ? Utf8FromWide(a->FriendlyName) : std::string();
     for (auto* u = a->FirstUnicastAddress; u; u = u->Next) {
       const sockaddr* address = u->Address.lpSockaddr;
       if (!address || address->sa_family != AF_INET) continue;

@@ -9,17 +9,11 @@
 #include <memory>
 #include <vector>
 
+#include "tools/lcd-emulator/platform/Utf16.h"
+
 const char* const OwnerOnlyFile::kRepair = "remove it and the emulator makes a new one";
 
 namespace {
-
-std::wstring Wide(const std::string& text) {
-  const int n =
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
-  return wide;
-}
 
 std::string Describe(DWORD code) {
   char* text = nullptr;
@@ -114,15 +108,15 @@ OwnerOnlyFile::Outcome OwnerOnlyFile::Read(const std::string& path, size_t maxBy
                                            std::string& text, std::string& error) {
   // A reparse point (a link, a junction) is opened itself, not followed; backup semantics open a
   // folder too, so that it is refused below as unsuitable rather than as unreadable.
-  Handle file(CreateFileW(Wide(path).c_str(), GENERIC_READ | READ_CONTROL, FILE_SHARE_READ, nullptr,
-                          OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
-                          nullptr));
+  Handle file(CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ | READ_CONTROL, FILE_SHARE_READ,
+                          nullptr, OPEN_EXISTING,
+                          FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (file.get() == INVALID_HANDLE_VALUE) {
     file.release();
     const DWORD code = GetLastError();
     // A pipe's name that no server holds, or one that is busy, is no file either.
     if (code == ERROR_PIPE_BUSY || code == ERROR_BAD_PATHNAME ||
-        (code == ERROR_FILE_NOT_FOUND && NamesAPipe(Wide(path)))) {
+        (code == ERROR_FILE_NOT_FOUND && NamesAPipe(WideFromUtf8(path)))) {
       return Outcome::kUnsuitable;
     }
     if (code == ERROR_FILE_NOT_FOUND) return Outcome::kMissing;
@@ -168,7 +162,7 @@ bool OwnerOnlyFile::Create(const std::string& path, const std::string& text, std
     return false;
   }
   SECURITY_ATTRIBUTES attributes{sizeof attributes, &descriptor, FALSE};
-  Handle file(CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, &attributes, CREATE_NEW,
+  Handle file(CreateFileW(WideFromUtf8(path).c_str(), GENERIC_WRITE, 0, &attributes, CREATE_NEW,
                           FILE_ATTRIBUTE_NORMAL, nullptr));
   if (file.get() == INVALID_HANDLE_VALUE) {
     file.release();
@@ -188,15 +182,15 @@ bool OwnerOnlyFile::Create(const std::string& path, const std::string& text, std
 bool OwnerOnlyFile::Replace(const std::string& path, const std::string& text, std::string& error) {
   const std::string fresh = path + ".new";
   // One left by a run that ended half-way is of no use.
-  DeleteFileW(Wide(fresh).c_str());
+  DeleteFileW(WideFromUtf8(fresh).c_str());
   if (!Create(fresh, text, error)) {
-    DeleteFileW(Wide(fresh).c_str());
+    DeleteFileW(WideFromUtf8(fresh).c_str());
     return false;
   }
-  if (!MoveFileExW(Wide(fresh).c_str(), Wide(path).c_str(),
+  if (!MoveFileExW(WideFromUtf8(fresh).c_str(), WideFromUtf8(path).c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     error = Describe(GetLastError());
-    DeleteFileW(Wide(fresh).c_str());
+    DeleteFileW(WideFromUtf8(fresh).c_str());
     return false;
   }
   return true;

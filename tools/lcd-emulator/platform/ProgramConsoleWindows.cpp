@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include "tools/lcd-emulator/platform/Utf16.h"
+
 namespace {
 
 // A standard handle that leads somewhere: a console, a file, a pipe.
@@ -16,16 +18,6 @@ bool Leads(HANDLE handle) {
 HANDLE HandleOf(std::FILE* stream) {
   const int fd = _fileno(stream);
   return fd < 0 ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-}
-
-std::wstring Wide(const std::string& utf8) {
-  const int n =
-      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(n), L'\0');
-  if (n > 0) {
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &wide[0], n);
-  }
-  return wide;
 }
 
 // Points the stream, and the standard handle of that number, at the attached console. Its handle
@@ -81,7 +73,7 @@ void PrintLine(std::FILE* stream, const std::string& line) {
   // A console shows bytes in its code page (850 or 437 in a stock command prompt), which is not
   // UTF-8: characters go in as UTF-16.
   std::fflush(stream);
-  const std::wstring text = Wide(line) + L"\r\n";
+  const std::wstring text = WideFromUtf8(line) + L"\r\n";
   DWORD written = 0;
   WriteConsoleW(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
@@ -92,6 +84,6 @@ void ShowStartFailure(const std::string& title, const std::string& message) {
   // nowhere is read by no one.
   const DWORD type = GetFileType(GetStdHandle(STD_ERROR_HANDLE));
   if (type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE) return;
-  MessageBoxW(nullptr, Wide(message).c_str(), Wide(title).c_str(),
+  MessageBoxW(nullptr, WideFromUtf8(message).c_str(), WideFromUtf8(title).c_str(),
               MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }

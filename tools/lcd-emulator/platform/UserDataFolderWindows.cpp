@@ -4,16 +4,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
-namespace {
-
-std::string Narrow(const wchar_t* wide) {
-  const int n = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-  std::string text(n > 0 ? static_cast<size_t>(n - 1) : 0, '\0');
-  if (n > 1) WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), n, nullptr, nullptr);
-  return text;
-}
-
-}  // namespace
+#include "tools/lcd-emulator/platform/Utf16.h"
 
 std::string UserDataFile(const std::string& name, std::string& error) {
   wchar_t local[MAX_PATH] = {};
@@ -30,10 +21,10 @@ std::string UserDataFile(const std::string& name, std::string& error) {
     folder += part;
     const DWORD failure = CreateDirectoryW(folder.c_str(), nullptr) ? 0 : GetLastError();
     if (failure && failure != ERROR_ALREADY_EXISTS) {
-      error = "cannot make the folder " + Narrow(folder.c_str()) + " (error " +
+      error = "cannot make the folder " + Utf8FromWide(folder.c_str()) + " (error " +
               std::to_string(failure) + ")";
       return "";
     }
   }
-  return Narrow(folder.c_str()) + "\\" + name;
+  return Utf8FromWide(folder.c_str()) + "\\" + name;
 }

@@ -36,8 +36,9 @@ uint64_t SnapshotNumber(const std::string& name) {
 uint64_t HighestNumber(const std::string& directory) {
   uint64_t highest = 0;
   std::error_code failed;
-  for (const auto& entry : std::filesystem::directory_iterator(directory, failed)) {
-    highest = std::max(highest, SnapshotNumber(entry.path().filename().string()));
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::filesystem::u8path(directory), failed)) {
+    highest = std::max(highest, SnapshotNumber(entry.path().filename().u8string()));
   }
   return highest;
 }

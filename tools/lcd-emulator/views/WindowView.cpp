@@ -320,8 +320,8 @@ void WindowView::Record() {
     reelPath_ = NumberedName(stem, n, ".png");
     std::error_code unknown;
     // The reel's own creation refuses a file that is there; this only looks for a free name.
-    if (n < kNameTries &&
-        std::filesystem::exists(std::filesystem::symlink_status(reelPath_, unknown))) {
+    if (n < kNameTries && std::filesystem::exists(std::filesystem::symlink_status(
+                              std::filesystem::u8path(reelPath_), unknown))) {
       continue;
     }
     reel_ = info_.reels->StartFile(reelPath_, error);
