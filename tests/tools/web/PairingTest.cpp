@@ -123,6 +123,27 @@ TEST(PairingCode, AKeptCodeKeepsItsTokensAndANewCodeEndsThem) {
   EXPECT_FALSE(afterRenewal.Admits(token));
 }
 
+TEST(PairingCode, TwoEmulatorsOfOneUserKeepEachOthersTokensAndNeverAnOlderCode) {
+  PairingFile file;
+  std::string error, warning;
+  PairingCode first, second;
+  ASSERT_TRUE(first.LoadOrCreate(file.path, false, error)) << error;
+  ASSERT_TRUE(second.LoadOrCreate(file.path, false, error)) << error;
+  const std::string one = first.NewToken(error, warning);
+  const std::string two = second.NewToken(error, warning);
+  EXPECT_EQ("", warning);
+  PairingCode next;
+  ASSERT_TRUE(next.LoadOrCreate(file.path, false, error)) << error;
+  EXPECT_TRUE(next.Admits(one));
+  EXPECT_TRUE(next.Admits(two));
+  // A new code made by one of them stays, whatever the other pairs.
+  PairingCode renewed;
+  ASSERT_TRUE(renewed.LoadOrCreate(file.path, true, error)) << error;
+  EXPECT_FALSE(first.NewToken(error, warning).empty()) << "the phone is paired for this run";
+  EXPECT_NE(std::string::npos, warning.find("holds a newer pairing code")) << warning;
+  EXPECT_EQ(renewed.Text() + "\n", file.Text());
+}
+
 TEST(PairingCode, RefusesAFileWhoseTokensAreNotTokens) {
   PairingFile file;
   std::string error, warning;

@@ -2,6 +2,7 @@
 // rewriting, the constant-time comparisons.
 #include "tools/lcd-emulator/web/PairingCode.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "tools/lcd-emulator/platform/OwnerOnlyFile.h"
@@ -21,6 +22,20 @@ bool SameText(const std::string& a, const std::string& b) {
     difference |= static_cast<unsigned char>(a[i] ^ b[i]);
   }
   return difference == 0;
+}
+
+// The code and the tokens of a code file's text; false when it holds anything else.
+bool ParseFile(const std::string& text, std::string& code, std::deque<std::string>& tokens) {
+  std::istringstream lines(text);
+  std::string line;
+  std::getline(lines, line);
+  code = line;
+  bool wellFormed = text.size() <= kFileLimit && PairingCode::WellFormed(code);
+  while (wellFormed && std::getline(lines, line)) {
+    wellFormed = PairingCode::WellFormed(line);
+    tokens.push_back(line);
+  }
+  return wellFormed && tokens.size() <= PairingCode::kMaxTokens;
 }
 
 }  // namespace
@@ -57,16 +72,7 @@ bool PairingCode::LoadOrCreate(const std::string& path, bool renew, std::string&
     if (!written) error = "cannot write the pairing code file " + path + ": " + why;
     return written;
   }
-  std::istringstream lines(text);
-  std::string line;
-  std::getline(lines, line);
-  code_ = line;
-  bool wellFormed = text.size() <= kFileLimit && WellFormed(code_);
-  while (wellFormed && std::getline(lines, line)) {
-    wellFormed = WellFormed(line);
-    tokens_.push_back(line);
-  }
-  if (!wellFormed || tokens_.size() > kMaxTokens) {
+  if (!ParseFile(text, code_, tokens_)) {
     code_.clear();
     tokens_.clear();
     error = "the pairing code file " + path + " does not hold a code (" + std::to_string(kLength) +
@@ -83,9 +89,28 @@ std::string PairingCode::NewToken(std::string& error, std::string& warning) {
   if (token.empty()) return token;
   std::lock_guard<std::mutex> lock(mutex_);
   tokens_.push_back(token);
-  if (tokens_.size() > kMaxTokens) tokens_.pop_front();
-  std::string why;
-  if (!path_.empty() && !OwnerOnlyFile::Replace(path_, FileText(), why)) {
+  if (path_.empty()) {
+    if (tokens_.size() > kMaxTokens) tokens_.pop_front();
+    return token;
+  }
+  // Another emulator of the same user may keep its code in the same file: the tokens it wrote
+  // there are kept as well, and a code it put in this one's place is never written over.
+  std::string text, why, kept;
+  std::deque<std::string> theirs;
+  if (OwnerOnlyFile::Read(path_, kFileLimit + 1, text, why) == OwnerOnlyFile::Outcome::kRead &&
+      ParseFile(text, kept, theirs)) {
+    if (kept != code_) {
+      warning = "a phone paired until the emulator ends: " + path_ +
+                " holds a newer pairing code than this emulator's";
+      return token;
+    }
+    for (const std::string& own : tokens_) {
+      if (std::find(theirs.begin(), theirs.end(), own) == theirs.end()) theirs.push_back(own);
+    }
+    tokens_ = std::move(theirs);
+  }
+  while (tokens_.size() > kMaxTokens) tokens_.pop_front();
+  if (!OwnerOnlyFile::Replace(path_, FileText(), why)) {
     warning =
         "a phone paired until the emulator ends: its token cannot be kept in " + path_ + ": " + why;
   }
