@@ -1,5 +1,4 @@
-// One applet per user: a mutex owned for the applet's life, its process ID, a stop event and the
-// thread that waits for it.
+// One applet per user: a mutex owned for the applet's life, its process ID and a stop event.
 #include "app/AppletInstance.h"
 
 #include <sddl.h>
@@ -54,8 +53,6 @@ bool AppletInstance::Claim() {
   PublishProcessId();
   // A request left from a stop that found its applet already gone is not for this one.
   ResetEvent(stop_);
-  HANDLE thread = CreateThread(nullptr, 0, WaitForStop, stop_, 0, nullptr);
-  if (thread) CloseHandle(thread);
   return true;
 }
 
@@ -100,11 +97,4 @@ HANDLE AppletInstance::OpenRunningProcess() const {
   if (view) UnmapViewOfFile(view);
   CloseHandle(mapping);
   return id ? OpenProcess(SYNCHRONIZE, FALSE, id) : nullptr;
-}
-
-DWORD WINAPI AppletInstance::WaitForStop(void* event) {
-  // The run loop may be blocked in its receive for as long as no datagram comes, so the end
-  // comes from here; the system closes the socket and the LCD service's connection.
-  if (WaitForSingleObject(event, INFINITE) == WAIT_OBJECT_0) ExitProcess(0);
-  return 0;
 }

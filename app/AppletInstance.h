@@ -15,16 +15,16 @@ class AppletInstance {
   AppletInstance(const AppletInstance&) = delete;
   AppletInstance& operator=(const AppletInstance&) = delete;
 
-  // Makes this process the user's running applet, false when another one already is. From then
-  // on a thread of its own waits for a stop request and then ends the process with status 0.
-  // When the objects cannot be made at all the applet runs unguarded (true).
+  // Makes this process the user's running applet, false when another one already is. When the
+  // objects cannot be made at all the applet runs unguarded (true).
   bool Claim();
+  // Signalled when a --stop asks this applet to end; null when Claim could not make it.
+  HANDLE StopRequest() const { return stop_; }
   // Asks the user's running applet to end and waits at most timeoutMs for its process to be
   // gone, sockets and all.
   Stop StopRunning(DWORD timeoutMs);
 
  private:
-  static DWORD WINAPI WaitForStop(void* event);
   void PublishProcessId();
   // The running applet's process, opened before it is asked to end; null when it has not yet
   // published its ID.

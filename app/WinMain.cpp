@@ -10,6 +10,7 @@
 #include "app/AppletConsole.h"
 #include "app/AppletInstance.h"
 #include "app/AppletOptions.h"
+#include "app/AppletTray.h"
 #include "app/FlightPages.h"
 #include "app/LivePageFile.h"
 #include "app/PageFileCheck.h"
@@ -94,6 +95,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         true);
     return AppletOptions::kAlreadyRunning;
   }
+  AppletTray::Start(instance.StopRequest());
 
   auto* applet = new LcdApplet;
   if (applet->Initialize(L"ZELQUA Mod by Tob_Wrenly", FALSE, FALSE, nullptr, kLcdWidth,

@@ -132,6 +132,26 @@ std::string AppletProcess::Output(DWORD timeoutMs) {
   return text;
 }
 
+bool AppletProcess::PostToWindow(const wchar_t* windowClass, UINT message, WPARAM wParam) const {
+  struct Search {
+    DWORD id;
+    const wchar_t* windowClass;
+    HWND found;
+  } search{id_, windowClass, nullptr};
+  EnumWindows(
+      [](HWND window, LPARAM context) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(context);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        wchar_t name[64] = {};
+        GetClassNameW(window, name, 64);
+        if (owner == s->id && wcscmp(name, s->windowClass) == 0) s->found = window;
+        return !s->found;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found && PostMessageW(search.found, message, wParam, 0);
+}
+
 void AppletProcess::Terminate() {
   if (output_) CloseHandle(output_);
   output_ = nullptr;

@@ -29,6 +29,9 @@ class AppletProcess {
   double MainThreadCpuSeconds() const;
   // A visible top-level window of the applet exists.
   bool HasVisibleWindow() const;
+  // Posts the message to the applet's top-level window of that class, shown or hidden; false
+  // when it has none.
+  bool PostToWindow(const wchar_t* windowClass, UINT message, WPARAM wParam) const;
   // What it wrote on standard output and error; reads until it has ended, at most timeoutMs.
   std::string Output(DWORD timeoutMs);
   // TerminateProcess, then waits for the end.

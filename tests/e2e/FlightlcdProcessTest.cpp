@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "app/AppletTray.h"
 #include "app/LivePageFile.h"
 #include "app/TelemetryReceiver.h"
 #include "tests/e2e/AppletProcess.h"
@@ -326,6 +327,32 @@ TEST_F(FlightlcdProcessTest, StopEndsTheRunningAppletSaysSoAndLetsANewOneStart) 
   ASSERT_NO_FATAL_FAILURE(StartApplet());
   ASSERT_TRUE(Pass(kCruise));
   EXPECT_TRUE(Shows("page0-cruise"));
+}
+
+TEST_F(FlightlcdProcessTest, StopInTheIconsMenuOrAClosingRequestEndsTheApplet) {
+  wchar_t display[64] = {};
+  GetEnvironmentVariableW(L"DISPLAY", display, 64);
+  if (!display[0]) {
+    GTEST_SKIP() << "no display for the icon's window; windows.e2e_display_tests gives it one";
+  }
+  const struct {
+    const char* what;
+    UINT message;
+    WPARAM wParam;
+  } kCases[] = {{"Stop in the menu", WM_COMMAND, AppletTray::kStopCommand},
+                {"taskkill's request to close", WM_CLOSE, 0}};
+  for (const auto& c : kCases) {
+    ASSERT_NO_FATAL_FAILURE(StartApplet());
+    ASSERT_TRUE(WaitFor([&] {
+      return applet.PostToWindow(AppletTray::kWindowClass, c.message, c.wParam);
+    })) << "the applet has no window for its icon";
+    DWORD code = 99;
+    EXPECT_TRUE(applet.WaitForExit(kPatience.count() * 1000, code))
+        << c.what << ": it kept running";
+    EXPECT_EQ(0u, code) << c.what;
+    EXPECT_TRUE(WaitFor([&] { return Applets().find("ZELQUA") == std::string::npos; }))
+        << c.what << ": the service still lists the stopped applet: " << Applets();
+  }
 }
 
 TEST_F(FlightlcdProcessTest, HostileDatagramsChangeNothingAndTheNextGoodOneShows) {

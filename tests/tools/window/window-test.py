@@ -297,6 +297,13 @@ def test_the_window_as_a_user_sees_and_drives_it(args, rig):
     rig.start("applet", [args.wine_run, args.applet], env=applet_env)
     sender = rig.start("sender", [args.sender, "--file", args.flight, "--rate", "20"])
     wait_for("page 0 on the emulator", lambda: rig.image() == page0, 60)
+    # The applet's notification-area icon: on a desktop with no tray of its own Wine shows it in a
+    # small window at the top left, over the emulator's, which the captures must not hold. Wine
+    # shows that window again when it likes but keeps where it was put.
+    tray = wait_for("Wine's window for the applet's icon", lambda: subprocess.run(
+        ["xdotool", "search", "--name", "^Wine System Tray$"], env=rig.env,
+        capture_output=True, text=True, timeout=PATIENCE).stdout.split()[:1])[0]
+    rig.x("xdotool", "windowmove", "--sync", tray, "800", "700")
 
     def window_shows(page, name):
         capture = Capture(rig, window, rig.out / name)
