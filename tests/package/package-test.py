@@ -98,6 +98,7 @@ def check_licences(path):
     text = path.read_text()
     for notice in ("Copyright (c) 2026-2027 the flightlcd developers", "(MIT License)",
                    "University of Cincinnati", "Copyright (c) Mark Gillard",
+                   "Copyright (c) 2013-2022 Niels Lohmann",
                    "Copyright (c) 2011-2016 mingw-w64 project",
                    "Copyright (c) 2010 Lockless Inc.",
                    "Copyright (c) 2009-2016 the mingw-w64 project",
