@@ -14,8 +14,10 @@
 
 namespace {
 
+// Named for the process: the native and the sanitizer trees run this binary at the same time.
 std::string TempPath(const std::string& name) {
-  const std::string path = testing::TempDir() + "control-token-" + name;
+  const std::string path =
+      testing::TempDir() + "control-token-" + name + "-" + std::to_string(getpid());
   std::remove(path.c_str());
   return path;
 }

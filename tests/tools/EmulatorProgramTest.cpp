@@ -66,7 +66,7 @@ TEST(EmulatorProgram, AnotherUserGetsNothingAndChangesNothing) {
   const std::string port = std::to_string(emulator.ControlPort());
   // Each try on a connection of its own: no first line but a command, a guessed token, an
   // empty line; then a command and the picture.
-  const std::string script = testing::TempDir() + "other-user.sh";
+  const std::string script = testing::TempDir() + "other-user-" + std::to_string(getpid()) + ".sh";
   std::ofstream(script) << "cat " << emulator.TokenFile() << "\n"
                         << "for first in unplug 'token 0123456789abcdef0123456789abcdef' ''; do\n"
                         << "  (exec 3<>/dev/tcp/127.0.0.1/" << port << "\n"
@@ -75,6 +75,7 @@ TEST(EmulatorProgram, AnotherUserGetsNothingAndChangesNothing) {
                         << "done\n";
   const CommandRun other =
       RunCommand("setpriv --reuid=65534 --regid=65534 --clear-groups bash " + script);
+  std::remove(script.c_str());
   EXPECT_NE(std::string::npos, other.output.find("Permission denied")) << other.output;
   EXPECT_EQ(std::string::npos, other.output.find("#")) << "the picture reached the other user";
   EXPECT_EQ(std::string::npos, ("\n" + other.output).find("\nok\n")) << other.output;
