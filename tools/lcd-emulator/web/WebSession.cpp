@@ -23,6 +23,9 @@ constexpr uint64_t kBodyLimit = 64 * 1024;
 const std::string kAliveEvent = "event: alive\ndata: 1\n\n";
 // A page that lost the stream asks again after a second.
 const std::string kRetry = "retry: 1000\n\n";
+// How soon a read that a timeout's cancel missed is cancelled again: a read that completed just
+// before the cancel, its handler still queued, goes on to read once more.
+constexpr auto kCancelAgain = std::chrono::milliseconds(50);
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -277,10 +280,12 @@ void WebSession::OnDeadline() {
   if (closed_) return;
   switch (phase_) {
     case Phase::kReading: {
-      // The read ends with operation_aborted, and OnRequest answers 408.
+      // The read ends with operation_aborted, and OnRequest answers 408; until it does, the
+      // cancel is repeated.
       timedOut_ = true;
       ErrorCode ignored;
       socket_.cancel(ignored);
+      Expire(kCancelAgain, Phase::kReading);
       break;
     }
     case Phase::kWriting:
