@@ -14,6 +14,8 @@ namespace {
 // After a failed accept (no descriptors left, say) the server waits this long before the next,
 // rather than trying again at once for as long as the cause lasts.
 constexpr auto kAcceptPause = std::chrono::milliseconds(100);
+// How long a link that has said its last words reads on, so that the peer can read them.
+constexpr auto kLinger = std::chrono::seconds(1);
 
 }  // namespace
 
@@ -194,7 +196,7 @@ bool StreamServer::Flush(const std::shared_ptr<Link>& link) {
         link->writing = false;
         if (link->closed) return;
         if (e || !Flush(link)) return Close(link);
-        if (link->ending && link->offset == link->unsent.size()) Close(link);
+        if (link->ending && link->offset == link->unsent.size()) EndGently(link);
       });
       return true;
     }
@@ -235,10 +237,33 @@ void StreamServer::Finish(const std::shared_ptr<Link>& link) {
         asio::buffer(link->unsent.data() + link->offset, link->unsent.size() - link->offset),
         ignored);
   }
-  Close(link);
+  EndGently(link);
 }
 
-void StreamServer::Close(std::shared_ptr<Link> link) {
+void StreamServer::EndGently(std::shared_ptr<Link> link) {
+  if (link->closed) return;
+  Close(link, false);
+  // A close with bytes of the peer's unread sends a reset, which can discard the last words
+  // before the peer reads them: the sending side ends instead, and what the peer still sends is
+  // read and dropped until it closes too, or for a second at most.
+  ErrorCode ignored;
+  link->socket.shutdown(asio::socket_base::shutdown_send, ignored);
+  link->timer.expires_after(kLinger);
+  link->timer.async_wait([link](const ErrorCode&) {
+    ErrorCode ignored;
+    link->socket.close(ignored);
+  });
+  Drain(link);
+}
+
+void StreamServer::Drain(const std::shared_ptr<Link>& link) {
+  link->socket.async_read_some(asio::buffer(link->chunk), [link](const ErrorCode& error, size_t) {
+    if (!error) return Drain(link);
+    link->timer.cancel();
+  });
+}
+
+void StreamServer::Close(std::shared_ptr<Link> link, bool socketToo) {
   // By value: the caller's may be the one in links_.
   if (link->closed) return;
   link->closed = true;
@@ -246,6 +271,7 @@ void StreamServer::Close(std::shared_ptr<Link> link) {
   link->timer.cancel();
   // The protocol goes first: its end (an applet's disconnect) comes before the socket's.
   link->protocol.reset();
+  if (!socketToo) return;
   ErrorCode ignored;
   link->socket.close(ignored);
 }

@@ -83,9 +83,15 @@ class StreamServer {
   bool Flush(const std::shared_ptr<Link>& link);
   // Offers the protocol's refusal once and closes.
   void Refuse(const std::shared_ptr<Link>& link, Refusal why);
-  // Offers what is unsent once, without waiting, and closes.
+  // Offers what is unsent once, without waiting, and ends the link gently.
   void Finish(const std::shared_ptr<Link>& link);
-  void Close(std::shared_ptr<Link> link);
+  // Ends the link and lets its peer read what was sent before the socket closes.
+  void EndGently(std::shared_ptr<Link> link);
+  // Reads and drops what the peer sends until it closes; the handler holds the link alone, so
+  // that it may outlive the server.
+  static void Drain(const std::shared_ptr<Link>& link);
+  // Ends the link (its protocol first) and, unless asked not to, closes its socket.
+  void Close(std::shared_ptr<Link> link, bool socketToo = true);
 
   boost::asio::io_context& io_;
   Factory factory_;
