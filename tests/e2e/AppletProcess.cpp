@@ -38,12 +38,7 @@ AppletProcess::~AppletProcess() { Terminate(); }
 
 bool AppletProcess::Start(const std::string& serviceAddress, const std::string& arguments) {
   Terminate();
-  const std::string path = FLIGHTLCD_APPLET_PATH;
-  std::wstring command = L"\"" + std::wstring(path.begin(), path.end()) + L"\"";
-  if (!arguments.empty()) command += L" " + std::wstring(arguments.begin(), arguments.end());
-  std::vector<wchar_t> environment = EnvironmentWith(serviceAddress);
-  // The child's end of the pipe is inherited, and nothing else of this process (its sockets
-  // among them). Large enough for anything the applet says, so that it never waits for a reader.
+  // Large enough for anything the applet says, so that it never waits for a reader.
   SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
   HANDLE childOutput = nullptr;
   if (!CreatePipe(&output_, &childOutput, &inherited, 1 << 16)) {
@@ -51,23 +46,54 @@ bool AppletProcess::Start(const std::string& serviceAddress, const std::string& 
     return false;
   }
   SetHandleInformation(output_, HANDLE_FLAG_INHERIT, 0);
+  const bool started = Launch(serviceAddress, arguments, childOutput);
+  CloseHandle(childOutput);
+  return started;
+}
+
+bool AppletProcess::StartDetached(const std::string& serviceAddress) {
+  Terminate();
+  // Wine hands a child that is given no standard handles this process's own; with none here
+  // for the moment, the child has none, as after a double-click.
+  const DWORD kinds[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+  HANDLE saved[3];
+  for (int i = 0; i < 3; ++i) {
+    saved[i] = GetStdHandle(kinds[i]);
+    SetStdHandle(kinds[i], nullptr);
+  }
+  const bool started = Launch(serviceAddress, "", nullptr);
+  for (int i = 0; i < 3; ++i) SetStdHandle(kinds[i], saved[i]);
+  return started;
+}
+
+bool AppletProcess::Launch(const std::string& serviceAddress, const std::string& arguments,
+                           HANDLE output) {
+  const std::string path = FLIGHTLCD_APPLET_PATH;
+  std::wstring command = L"\"" + std::wstring(path.begin(), path.end()) + L"\"";
+  if (!arguments.empty()) command += L" " + std::wstring(arguments.begin(), arguments.end());
+  std::vector<wchar_t> environment = EnvironmentWith(serviceAddress);
+  // The output's end of the pipe is inherited, and nothing else of this process (its sockets
+  // among them).
   SIZE_T listSize = 0;
   InitializeProcThreadAttributeList(nullptr, 1, 0, &listSize);
   std::vector<char> list(listSize);
   STARTUPINFOEXW startup{};
   startup.StartupInfo.cb = sizeof startup;
-  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-  startup.StartupInfo.hStdOutput = startup.StartupInfo.hStdError = childOutput;
-  startup.lpAttributeList = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list.data());
-  InitializeProcThreadAttributeList(startup.lpAttributeList, 1, 0, &listSize);
-  UpdateProcThreadAttribute(startup.lpAttributeList, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
-                            &childOutput, sizeof childOutput, nullptr, nullptr);
+  DWORD flags = CREATE_UNICODE_ENVIRONMENT;
+  if (output) {
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdOutput = startup.StartupInfo.hStdError = output;
+    startup.lpAttributeList = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list.data());
+    InitializeProcThreadAttributeList(startup.lpAttributeList, 1, 0, &listSize);
+    UpdateProcThreadAttribute(startup.lpAttributeList, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
+                              &output, sizeof output, nullptr, nullptr);
+    flags |= EXTENDED_STARTUPINFO_PRESENT;
+  }
   PROCESS_INFORMATION process{};
   // Under Wine on a busy machine a start now and then fails at once and works a moment later; a
   // test is about the applet, not about that.
   for (int attempt = 1;; ++attempt) {
-    if (CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE,
-                       CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT,
+    if (CreateProcessW(nullptr, &command[0], nullptr, nullptr, output != nullptr, flags,
                        environment.data(), nullptr, &startup.StartupInfo, &process)) {
       break;
     }
@@ -75,8 +101,7 @@ bool AppletProcess::Start(const std::string& serviceAddress, const std::string& 
     if (attempt == kStartAttempts) break;
     Sleep(200);
   }
-  DeleteProcThreadAttributeList(startup.lpAttributeList);
-  CloseHandle(childOutput);
+  if (output) DeleteProcThreadAttributeList(startup.lpAttributeList);
   if (!process.hProcess) return false;
   process_ = process.hProcess;
   mainThread_ = process.hThread;
@@ -132,7 +157,7 @@ std::string AppletProcess::Output(DWORD timeoutMs) {
   return text;
 }
 
-bool AppletProcess::PostToWindow(const wchar_t* windowClass, UINT message, WPARAM wParam) const {
+HWND AppletProcess::FindWindowOfClass(const wchar_t* windowClass) const {
   struct Search {
     DWORD id;
     const wchar_t* windowClass;
@@ -149,7 +174,12 @@ bool AppletProcess::PostToWindow(const wchar_t* windowClass, UINT message, WPARA
         return !s->found;
       },
       reinterpret_cast<LPARAM>(&search));
-  return search.found && PostMessageW(search.found, message, wParam, 0);
+  return search.found;
+}
+
+bool AppletProcess::PostToWindow(const wchar_t* windowClass, UINT message, WPARAM wParam) const {
+  const HWND window = FindWindowOfClass(windowClass);
+  return window && PostMessageW(window, message, wParam, 0);
 }
 
 void AppletProcess::Terminate() {

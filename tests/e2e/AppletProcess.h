@@ -19,6 +19,8 @@ class AppletProcess {
   // The same with these arguments after the program's name; its standard output and error go
   // into one pipe, for Output.
   bool Start(const std::string& serviceAddress, const std::string& arguments);
+  // The same as a double-click starts it: no standard handles, nothing inherited.
+  bool StartDetached(const std::string& serviceAddress);
   // The system's error number of the last start that failed.
   DWORD StartError() const { return startError_; }
   bool IsRunning() const;
@@ -29,8 +31,9 @@ class AppletProcess {
   double MainThreadCpuSeconds() const;
   // A visible top-level window of the applet exists.
   bool HasVisibleWindow() const;
-  // Posts the message to the applet's top-level window of that class, shown or hidden; false
-  // when it has none.
+  // The applet's top-level window of that class, shown or hidden; null when it has none.
+  HWND FindWindowOfClass(const wchar_t* windowClass) const;
+  // Posts the message to that window; false when there is none.
   bool PostToWindow(const wchar_t* windowClass, UINT message, WPARAM wParam) const;
   // What it wrote on standard output and error; reads until it has ended, at most timeoutMs.
   std::string Output(DWORD timeoutMs);
@@ -41,6 +44,7 @@ class AppletProcess {
   HANDLE process_ = nullptr;
   HANDLE mainThread_ = nullptr;
   HANDLE output_ = nullptr;
+  bool Launch(const std::string& serviceAddress, const std::string& arguments, HANDLE output);
   DWORD id_ = 0;
   DWORD startError_ = 0;
   static constexpr int kStartAttempts = 3;

@@ -355,6 +355,43 @@ TEST_F(FlightlcdProcessTest, StopInTheIconsMenuOrAClosingRequestEndsTheApplet) {
   }
 }
 
+TEST_F(FlightlcdProcessTest, ASecondStartWithoutAConsoleSaysSoInAMessageBox) {
+  wchar_t display[64] = {};
+  GetEnvironmentVariableW(L"DISPLAY", display, 64);
+  if (!display[0]) {
+    GTEST_SKIP() << "no display for a message box; windows.e2e_display_tests gives it one";
+  }
+  ASSERT_NO_FATAL_FAILURE(StartApplet());
+  AppletProcess second;
+  ASSERT_TRUE(second.StartDetached(ServiceAddress())) << "error " << second.StartError();
+  // The box's texts are those of its children, which it may not have made yet when found.
+  HWND box = nullptr;
+  std::wstring text;
+  const bool said = WaitFor([&] {
+    box = second.FindWindowOfClass(L"#32770");
+    text.clear();
+    if (box) {
+      EnumChildWindows(
+          box,
+          [](HWND child, LPARAM context) -> BOOL {
+            wchar_t line[512] = {};
+            GetWindowTextW(child, line, 512);
+            *reinterpret_cast<std::wstring*>(context) += std::wstring(line) + L"|";
+            return TRUE;
+          },
+          reinterpret_cast<LPARAM>(&text));
+    }
+    return text.find(L"already running") != std::wstring::npos;
+  });
+  ASSERT_TRUE(said) << (box ? "the box says: " : "no message box")
+                    << std::string(text.begin(), text.end());
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  DWORD code = 99;
+  EXPECT_TRUE(second.WaitForExit(kPatience.count() * 1000, code)) << "OK did not end it";
+  EXPECT_EQ(3u, code);
+  EXPECT_TRUE(applet.IsRunning());
+}
+
 TEST_F(FlightlcdProcessTest, HostileDatagramsChangeNothingAndTheNextGoodOneShows) {
   std::mt19937 random(6060);
   std::string garbage(700, '\0');
