@@ -45,6 +45,13 @@ constexpr const char* kItemKinds[] = {"label", "value", "bar", "tape"};
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
+// A number as the file would write it: 3.5, not std::to_string's 3.500000.
+std::string Written(double number) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.10g", number);
+  return text;
+}
+
 std::string TypeName(const toml::node& node) {
   switch (node.type()) {
     case toml::node_type::string:
@@ -64,18 +71,12 @@ std::string TypeName(const toml::node& node) {
   }
 }
 
-// The code points of valid UTF-8 (toml++ has checked it).
+// The code points of a text toml++ has read, which it has checked is UTF-8.
 std::u32string CodePoints(std::string_view text) {
   std::u32string points;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    char32_t point = length == 1 ? lead : lead & (0x3F >> (length - 1));
-    for (int k = 1; k < length && i + k < text.size(); ++k)
-      point = (point << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    points.push_back(point);
-    i += static_cast<std::size_t>(length);
-  }
+  std::size_t length = 1;
+  for (std::size_t i = 0; i < text.size() && length > 0; i += length)
+    points.push_back(DecodeUtf8(text, i, length));
   return points;
 }
 
@@ -277,8 +278,7 @@ void Reader::Pi(const toml::table& table, PageItem& item) {
   if (*pi >= 3 && *pi <= 3.2) {
     item.rule.conversion.divide = *pi;
   } else {
-    Error(table.get("pi")->source(),
-          "pi is " + std::to_string(*pi) + "; it lies between 3 and 3.2");
+    Error(table.get("pi")->source(), "pi is " + Written(*pi) + "; it lies between 3 and 3.2");
   }
 }
 
@@ -431,9 +431,10 @@ void Reader::Buttons(const toml::node& node, int pages, PageLayout& layout) {
     const toml::node& entry = (*array)[i];
     const auto* page = entry.as_integer();
     if (!page || page->get() < -1 || page->get() >= pages) {
-      Error(entry.source(), "soft button " + std::to_string(i) +
-                                " shows a page by its number, 0 to " + std::to_string(pages - 1) +
-                                ", or -1 for none");
+      const std::string given = page ? std::to_string(page->get()) : TypeName(entry);
+      Error(entry.source(), "soft button " + std::to_string(i) + " is given " + given +
+                                "; it shows a page by its number, 0 to " +
+                                std::to_string(pages - 1) + ", or -1 for none");
       continue;
     }
     layout.buttons[i] = static_cast<int>(page->get());

@@ -152,6 +152,9 @@ TEST(PageFileReader, EachBadFileGetsItsErrorAtItsPlace) {
        "\"LOW", "warn-below"},
       {"too many decimals", OneItem("{ value = \"mch\", decimals = 7, x = 0, y = 0 }"), 3, "7",
        "decimals is 7"},
+      {"pi out of its range",
+       OneItem("{ value = \"hdg\", unit = \"deg\", pi = 3.5, x = 0, y = 0 }"), 3, "3.5",
+       "pi is 3.5; it lies between 3 and 3.2"},
       {"pi without deg", OneItem("{ value = \"ias\", pi = 3.14, x = 0, y = 0 }"), 3, "3.14",
        "pi is"},
       {"bar without range", OneItem("{ bar = \"rpl\", x = 0, y = 0 }"), 3, "{", "has no min"},
@@ -163,7 +166,10 @@ TEST(PageFileReader, EachBadFileGetsItsErrorAtItsPlace) {
        3, "\"round", "\"filled\", \"cursor\", \"dotted-cursor\""},
       {"nine pages", nine, 1, "[", "9 pages; a page file holds at most 8"},
       {"too many items", crowded, 2, "[", "items; a page holds at most"},
-      {"button to no page", "buttons = [0, 2]\n[[page]]\n", 1, "2]", "soft button 1"},
+      {"button to no page", "buttons = [0, 2]\n[[page]]\n", 1, "2]",
+       "soft button 1 is given 2; it shows a page by its number, 0 to 0, or -1 for none"},
+      {"button not a number", "buttons = [\"one\"]\n[[page]]\n", 1, "\"one",
+       "soft button 0 is given a text"},
       {"too large", std::string(kMaxPageFileBytes + 1, '#'), 1, "#", "at most 65536"},
   };
   for (const BadFile& c : cases) {
