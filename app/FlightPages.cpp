@@ -4,12 +4,16 @@
 
 #include <utility>
 
+#include "facade/LcdFacadeNumbers.h"
+
+// A page item's size, alignment and bar style are the facade's own numbers, which the portable
+// page file reader writes without seeing this header.
+static_assert(kLcdSmallText == 0 && kLcdMediumText == 1 && kLcdLargeText == 2);
+static_assert(kLcdAlignLeft == 0 && kLcdAlignCentre == 1 && kLcdAlignRight == 2);
+static_assert(kLcdCursorBar == 0 && kLcdFilledBar == 1 && kLcdDottedCursorBar == 2);
+
 namespace {
 
-constexpr int kStreamingText = 0;
-constexpr int kStaticText = 1;
-constexpr int kSmallSize = 0;
-constexpr int kLeft = 0;
 // The error line: the bottom text row of the LCD, in the smallest size.
 constexpr int kErrorLineTop = kLcdHeight - 12;
 
@@ -20,7 +24,7 @@ LcdControlHandle FlightPages::AddItem(const PageItem& item) {
   switch (item.kind) {
     case PageItemKind::kLabel:
     case PageItemKind::kValue:
-      handle = applet_.AddTextControl(kStaticText, item.size, item.alignment, item.width);
+      handle = applet_.AddTextControl(kLcdStaticTextKind, item.size, item.alignment, item.width);
       break;
     case PageItemKind::kBar:
       handle = applet_.AddProgressBar(item.barStyle);
@@ -122,8 +126,10 @@ void FlightPages::ShowError(const std::wstring& text) {
     applet_.SelectPage(page);
     if (!line.text) {
       // The moving text is drawn transparent: the blank under it hides the page's own row.
-      line.backdrop = applet_.AddTextControl(kStaticText, kSmallSize, kLeft, kLcdWidth);
-      line.text = applet_.AddTextControl(kStreamingText, kSmallSize, kLeft, kLcdWidth);
+      line.backdrop =
+          applet_.AddTextControl(kLcdStaticTextKind, kLcdSmallText, kLcdAlignLeft, kLcdWidth);
+      line.text =
+          applet_.AddTextControl(kLcdStreamingTextKind, kLcdSmallText, kLcdAlignLeft, kLcdWidth);
       applet_.SetOrigin(line.backdrop, 0, kErrorLineTop);
       applet_.SetOrigin(line.text, 0, kErrorLineTop);
     }

@@ -3,10 +3,7 @@
 
 #include <cstdio>
 
-namespace {
-
-// The code point at text[at], and its length in bytes; length 0 for bytes that are not UTF-8.
-char32_t Decode(std::string_view text, std::size_t at, std::size_t& length) {
+char32_t DecodeUtf8(std::string_view text, std::size_t at, std::size_t& length) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(at);
   length = lead < 0x80                   ? 1
@@ -35,8 +32,6 @@ char32_t Decode(std::string_view text, std::size_t at, std::size_t& length) {
   return point;
 }
 
-}  // namespace
-
 bool PageFileText::Make(std::string_view text, PageFileError& error) {
   enum class In { kKeys, kComment, kBasic, kMultiBasic, kLiteral, kMultiLiteral } in = In::kKeys;
   ascii_.clear();
@@ -50,7 +45,7 @@ bool PageFileText::Make(std::string_view text, PageFileError& error) {
   const auto ahead = [&](std::size_t at, const char* three) { return text.substr(at, 3) == three; };
   for (std::size_t at = 0; at < text.size();) {
     std::size_t length = 0;
-    const char32_t point = Decode(text, at, length);
+    const char32_t point = DecodeUtf8(text, at, length);
     ++column;
     if (length == 0) {
       error = {line, column, "the file is not UTF-8 text here"};

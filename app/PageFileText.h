@@ -9,6 +9,10 @@
 
 #include "app/PageFileReader.h"
 
+// The code point at text[at] and its length in bytes; length 0 where the bytes are not UTF-8
+// (overlong forms and surrogates included).
+char32_t DecodeUtf8(std::string_view text, std::size_t at, std::size_t& length);
+
 class PageFileText {
  public:
   // False, with the error at the file's line and column, for text that is not UTF-8, or a

@@ -11,7 +11,6 @@ constexpr int kMaxValueChars = 12;
 constexpr std::size_t kValueTextSize = kMaxValueChars + 1;
 using ValueText = char[kValueTextSize];
 using WideValueText = wchar_t[kValueTextSize];
-constexpr char kInvalidValueText[] = "----";
 // The most decimals a value may show: those of "%f".
 constexpr int kMaxValueDecimals = 6;
 
@@ -55,5 +54,5 @@ void FormatHeading(float hdg, ValueText& text);
 void FormatMach(float mch, ValueText& text);
 void FormatFuel(float tki, ValueText& text);
 
-// The same text as wide characters, for SetText; the text is ASCII.
+// The same text as wide characters, for SetText; each byte is a Latin-1 character.
 void WidenValueText(const ValueText& text, WideValueText& wide);

@@ -38,7 +38,8 @@ int StopRunningApplet() {
     case AppletInstance::Stop::kDidNotEnd:
       break;
   }
-  AppletConsole::Say("flightlcd: this user's running flightlcd.exe did not end within 10 s.\n",
+  AppletConsole::Say("flightlcd: this user's running flightlcd.exe did not end within " +
+                         std::to_string(kStopPatienceMilliseconds / 1000) + " s.\n",
                      true);
   return AppletOptions::kFailed;
 }
