@@ -8,6 +8,7 @@
 
 #include "lcdsvc/LcdScriptedService.h"
 #include "tests/app/pages/FlightPageCases.h"
+#include "tests/app/pages/ScriptedPages.h"
 #include "tests/support/FramePng.h"
 #include "tests/support/LitPixels.h"
 #include "tests/support/ReferenceFrame.h"
@@ -17,26 +18,15 @@ namespace {
 
 class FlightPagesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    service.Install();
-    ASSERT_EQ(S_OK, applet.Initialize(L"flight", FALSE, FALSE, nullptr, 160, 43));
-    pages.Build();
-    applet.SelectPage(0);
-    applet.Update();
-  }
-  // One pass of the run loop, with the buttons as the service reports them.
   DeviceBitmap Pass(const TelemetryRecord& shown, uint32_t buttons = 0) {
-    service.SetButtons(buttons);
-    pages.Refresh(shown);
-    pages.FollowButtons();
-    applet.Update();
-    return *service.LastBitmap();
+    return scripted.Pass(shown, buttons);
   }
 
+  // Before the pages, so that every tick they read is the test's.
   TestClock clock;
-  LcdScriptedService service;
-  LcdApplet applet;
-  FlightPages pages{applet};
+  ScriptedPages scripted;
+  LcdScriptedService& service = scripted.service;
+  FlightPages& pages = scripted.pages;
   TelemetryRecord record;
 };
 
