@@ -127,10 +127,26 @@ class Rig:
                               capture_output=True, text=True, timeout=PATIENCE, check=True).stdout
 
 
+def trays(rig):
+    """Wine's windows for the applet's notification-area icon."""
+    return subprocess.run(["xdotool", "search", "--name", "^Wine System Tray$"], env=rig.env,
+                          capture_output=True, text=True, timeout=PATIENCE).stdout.split()
+
+
+def move_trays_away(rig):
+    """On a desktop with no tray of its own Wine shows the icon in a small window at the top
+    left, over the emulator's, and may show it again there or show another: every such window is
+    moved off the emulator's before each capture."""
+    for tray in trays(rig):
+        subprocess.run(["xdotool", "windowmove", "--sync", tray, "800", "700"], env=rig.env,
+                       capture_output=True, timeout=PATIENCE)
+
+
 class Capture:
     """The window as one picture, and the LCD found in it by its colours."""
 
     def __init__(self, rig, window, path):
+        move_trays_away(rig)
         rig.x("import", "-window", window, str(path))
         size = rig.x("identify", "-format", "%w %h", str(path)).split()
         self.width, self.height = int(size[0]), int(size[1])
@@ -297,13 +313,8 @@ def test_the_window_as_a_user_sees_and_drives_it(args, rig):
     rig.start("applet", [args.wine_run, args.applet], env=applet_env)
     sender = rig.start("sender", [args.sender, "--file", args.flight, "--rate", "20"])
     wait_for("page 0 on the emulator", lambda: rig.image() == page0, 60)
-    # The applet's notification-area icon: on a desktop with no tray of its own Wine shows it in a
-    # small window at the top left, over the emulator's, which the captures must not hold. Wine
-    # shows that window again when it likes but keeps where it was put.
-    tray = wait_for("Wine's window for the applet's icon", lambda: subprocess.run(
-        ["xdotool", "search", "--name", "^Wine System Tray$"], env=rig.env,
-        capture_output=True, text=True, timeout=PATIENCE).stdout.split()[:1])[0]
-    rig.x("xdotool", "windowmove", "--sync", tray, "800", "700")
+    # The applet's icon brings up Wine's window for it, which each capture moves away.
+    wait_for("Wine's window for the applet's icon", lambda: trays(rig))
 
     def window_shows(page, name):
         capture = Capture(rig, window, rig.out / name)
